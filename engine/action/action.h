@@ -1,0 +1,46 @@
+// Actions: timed changes of a node. Made by the factories of actions.h, run with
+// Node::runAction. An action object runs on one node; a finished action is dropped.
+#pragma once
+#include "engine/base/ptr.h"
+
+namespace eng {
+
+class Node;
+
+class Action {
+ public:
+  virtual ~Action() = default;
+  // Called when the action starts on its target (also again by repeat).
+  virtual void startWithTarget(Node* target) { target_ = target; }
+  // Advance by dt seconds.
+  virtual void step(float dt) = 0;
+  virtual bool isDone() const = 0;
+  virtual void stop() { target_ = nullptr; }
+  virtual float getDuration() const { return 0; }
+  Node* getTarget() const { return target_; }
+  void setTag(int t) { tag_ = t; }
+  int getTag() const { return tag_; }
+
+ protected:
+  Node* target_ = nullptr;
+  int tag_ = -1;
+};
+
+// An action with a duration: update(t) gets the eased or linear progress 0..1.
+class FiniteTimeAction : public Action {
+ public:
+  explicit FiniteTimeAction(float duration) : duration_(duration) {}
+  void startWithTarget(Node* target) override;
+  void step(float dt) override;
+  bool isDone() const override;
+  float getDuration() const override { return duration_; }
+  // t in [0, 1]; t == 1 exactly at the end.
+  virtual void update(float t) = 0;
+
+ protected:
+  float duration_;
+  float elapsed_ = 0;
+  bool firstTick_ = true;
+};
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+// Audio service: background music and sound effects. Effect ids are never reused; stopping
+// 0 or a stale id does nothing. Backends: audio/null (headless: records every call for the
+// runner's dump) and audio/sdl (SDL2_mixer; silent, with one log line, without a device).
+//
+//   auto& audio = eng::Audio::get();
+//   audio.playBackgroundMusic("LEVEL SCREEN MUSIC.mp3", true);
+//   audio.setBackgroundMusicVolume(0.6f);
+//   unsigned id = audio.playEffect("tap button.mp3");
+//   audio.stopEffect(id);
+#pragma once
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class AudioEngine {
+ public:
+  virtual ~AudioEngine() = default;
+  virtual void playBackgroundMusic(const std::string& file, bool loop) = 0;
+  virtual void pauseBackgroundMusic() = 0;
+  virtual void resumeBackgroundMusic() = 0;
+  virtual void stopBackgroundMusic() = 0;
+  virtual bool isBackgroundMusicPlaying() const = 0;
+  virtual void setBackgroundMusicVolume(float v) = 0;
+  virtual float getBackgroundMusicVolume() const = 0;
+
+  virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                              float pan = 0.0f, float gain = 1.0f) = 0;
+  virtual void stopEffect(unsigned id) = 0;
+  virtual void pauseAllEffects() = 0;
+  virtual void resumeAllEffects() = 0;
+  virtual void stopAllEffects() = 0;
+  virtual void setEffectsVolume(float v) = 0;
+  virtual float getEffectsVolume() const = 0;
+  virtual void preloadEffect(const std::string& file) = 0;
+  // End the service (application shutdown).
+  virtual void end() {}
+};
+
+namespace Audio {
+AudioEngine& get();
+void set(std::unique_ptr<AudioEngine> engine);
+}  // namespace Audio
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+// Process entry of the engine: parses the command line, sets up the backends (window or
+// headless), creates the application through `makeApp`, runs the launch hook and the frame
+// loop. Returns the process exit status.
+//
+//   int main(int argc, char** argv) {
+//     return eng::runMain(argc, argv, [] { return std::make_unique<Game_App>(); },
+//                         registerGame);
+//   }
+//
+// Command line: [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]
+//               [--store FILE] [--assets DIR]  (the runner's contract; see README)
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "engine/app/application.h"
+
+namespace eng {
+
+int runMain(int argc, char** argv, const std::function<std::unique_ptr<Application>()>& makeApp,
+            const std::function<void()>& registerGame);
+
+}  // namespace eng

@@ -1,0 +1,1 @@
+// Empty until the SDL backends land.
