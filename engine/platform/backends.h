@@ -1,0 +1,46 @@
+// The pluggable pieces of the platform the core does not provide itself. The SDL backend
+// library fills them in (eng::sdl::backends()); without it the runner has no window and
+// headless runs have no pixels.
+//
+//   int main(int argc, char** argv) {
+//     eng::setBackends(eng::sdl::backends());
+//     return eng::runMain(argc, argv, makeApp, registerGame);
+//   }
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/base/types.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+struct Options {
+  bool headless = false;
+  std::string script;         // "" = standard input
+  int frameW = 1024, frameH = 768;
+  int banner = 0;
+  bool seeded = false;
+  unsigned long long seed = 0;
+  std::string store;          // "" = default (headless: a fresh temporary file)
+  std::string assets;         // "" = the default asset folder
+  std::string record;         // window: write the input as a runner script
+  bool nullRender = false;    // headless: sizes only, no pixels (fast)
+};
+
+struct Backends {
+  // Opens the window and runs the frame loop until the game ends; returns the exit status.
+  // `launch` runs the application's launch hook once the renderer exists.
+  std::function<int(const Options&, const std::function<void()>& launch)> runWindow;
+  // An off-screen renderer with real pixels for headless runs (screenshots, canvases).
+  std::function<std::unique_ptr<Renderer>(int width, int height)> makeOffscreenRenderer;
+  // Sound through a device; null: the recording null backend.
+  std::function<std::unique_ptr<AudioEngine>()> makeAudio;
+};
+
+void setBackends(Backends backends);
+const Backends& backends();
+
+}  // namespace eng
