@@ -102,3 +102,11 @@ void finish(T* layer, const SkeletonOptions& options) {
   virtual void onTouchesMoved(eng::Touch* touch, eng::Event* event);                     \
   virtual void onTouchesEnded(eng::Touch* touch, eng::Event* event);                     \
   eng::Vec2 touchPoint_;
+
+// Makes a scene class known by name (the runner's `goto`, the level table of the street and
+// the loading screen). Put once in the scene's .cpp: REGISTER_SCENE(KOV_Spa_View)
+#define REGISTER_SCENE(Class)                                                   \
+  static const bool registered_##Class = [] {                                   \
+    eng::registry::addScene(#Class, [] { return Class::createScene(); });       \
+    return true;                                                                \
+  }()
