@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Checks that every asset file the game loads by name is listed in a manifest.
+
+Scans the game's C++ sources (app, common, ads, menus, levels) for string literals that end
+in .png, .mp3, .plist or .ttf, and the runner scripts for image names. A plain name must be
+listed in one of the manifests (assets/manifest.txt, levels/*/assets/manifest.txt); a printf
+pattern ("Car-%d.png") must match listed names, and for a single number the listed numbers
+must run without a gap. With --assets DIR every listed file must also exist there, not empty.
+Exits 1 and prints one line a problem; --self-test checks the checker on a small tree.
+"""
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_assets  # noqa: E402
+
+EXTENSIONS = (".png", ".mp3", ".plist", ".ttf")
+SOURCE_DIRS = ("app", "common", "ads", "menus", "levels")
+FORMAT_RE = re.compile(r"%(?:0?\d+)?[dis]")
+
+
+def cpp_literals(text: str):
+    """Yields (line, literal) for each ordinary string literal outside comments."""
+    i, n, line = 0, len(text), 1
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line += 1
+            i += 1
+        elif text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            line += text.count("\n", i, j)
+            i = j
+        elif c == "'":
+            j = i + 1
+            while j < n and text[j] != "'" and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            i = j + 1
+        elif c == '"':
+            if i > 0 and text[i - 1] == "R":  # raw string: R"delim( ... )delim"
+                k = text.find("(", i)
+                delim = text[i + 1:k]
+                end = text.find(")" + delim + '"', k)
+                end = n if end < 0 else end
+                yield line, text[k + 1:end]
+                line += text.count("\n", i, end)
+                i = end + len(delim) + 2
+                continue
+            j, buf = i + 1, []
+            while j < n and text[j] != '"' and text[j] != "\n":
+                if text[j] == "\\" and j + 1 < n:
+                    buf.append(text[j:j + 2])
+                    j += 2
+                else:
+                    buf.append(text[j])
+                    j += 1
+            yield line, "".join(buf)
+            i = j + 1
+        else:
+            i += 1
+
+
+def script_names(text: str):
+    """Yields (line, name) for image names a runner script refers to (tapnode, dragnode)."""
+    for no, raw in enumerate(text.splitlines(), 1):
+        line = gen_assets.strip_comment(raw).strip()
+        if not line:
+            continue
+        try:
+            tokens = gen_assets.shlex.split(line)
+        except ValueError:
+            continue
+        if tokens and tokens[0] in ("tapnode", "dragnode"):
+            for tok in tokens[1:]:
+                name = re.sub(r"#\d+$", "", tok)
+                if name.endswith(EXTENSIONS):
+                    yield no, name
+
+
+def pattern_problem(pattern: str, names: set[str]) -> str | None:
+    fixed = FORMAT_RE.sub("", pattern)
+    if fixed in EXTENSIONS:  # "%s.png": built from another name, checked there
+        return None
+    parts = FORMAT_RE.split(pattern)
+    specs = FORMAT_RE.findall(pattern)
+    regex = ""
+    for k, part in enumerate(parts):
+        regex += re.escape(part)
+        if k < len(specs):
+            regex += "(.+)" if specs[k].endswith("s") else r"(\d+)"
+    matches = [m for m in (re.fullmatch(regex, nm) for nm in names) if m]
+    if not matches:
+        return f"no listed name matches the pattern '{pattern}'"
+    if len(specs) == 1 and not specs[0].endswith("s"):
+        numbers = sorted({int(m.group(1)) for m in matches})
+        gaps = sorted(set(range(numbers[0], numbers[-1] + 1)) - set(numbers))
+        if numbers[0] > 1 or gaps:
+            missing = ([str(x) for x in range(1, numbers[0])] if numbers[0] > 1 else []) + [
+                str(x) for x in gaps]
+            return f"'{pattern}' lists {numbers} but not {', '.join(missing)}"
+    return None
+
+
+def check(root: str, assets: str | None) -> list[str]:
+    problems: list[str] = []
+    try:
+        entries = gen_assets.collect(root, warn=lambda _msg: None)
+    except gen_assets.ManifestError as err:
+        return [f"manifest: {err}"]
+    names = set(entries)
+    used: list[tuple[str, int, str]] = []
+    for d in SOURCE_DIRS:
+        for dirpath, _dirs, files in os.walk(os.path.join(root, d)):
+            for f in sorted(files):
+                if f.endswith((".cpp", ".h", ".hpp", ".cc")):
+                    path = os.path.join(dirpath, f)
+                    with open(path, encoding="utf-8", errors="replace") as fh:
+                        for line, lit in cpp_literals(fh.read()):
+                            if lit.endswith(EXTENSIONS):
+                                used.append((os.path.relpath(path, root), line, lit))
+    scripts = os.path.join(root, "tests", "scripts")
+    if os.path.isdir(scripts):
+        for f in sorted(os.listdir(scripts)):
+            if f.endswith(".txt"):
+                path = os.path.join(scripts, f)
+                with open(path, encoding="utf-8", errors="replace") as fh:
+                    for line, name in script_names(fh.read()):
+                        used.append((os.path.relpath(path, root), line, name))
+    for path, line, lit in used:
+        if FORMAT_RE.search(lit):
+            problem = pattern_problem(lit, names)
+            if problem:
+                problems.append(f"{path}:{line}: {problem}")
+        elif lit not in names:
+            problems.append(f"{path}:{line}: '{lit}' is not in any manifest")
+    if assets:
+        for name in sorted(names):
+            p = os.path.join(assets, name)
+            if not os.path.isfile(p) or os.path.getsize(p) == 0:
+                problems.append(f"{name}: listed but not generated in {assets}")
+    return problems
+
+
+def self_test() -> int:
+    """The checker on a made-up tree: it must find exactly the planted faults."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "assets"))
+        os.makedirs(os.path.join(root, "levels", "shop", "assets"))
+        os.makedirs(os.path.join(root, "menus"))
+        os.makedirs(os.path.join(root, "tests", "scripts"))
+        with open(os.path.join(root, "assets", "manifest.txt"), "w") as f:
+            f.write('image "Car-1.png" 10x10 color=#ff0000 # red car\n'
+                    'image "Car-2.png" 10x10\nimage "Car-4.png" 10x10\n'
+                    'image "Tool_1.png" 10x10\nimage "Item_1_1.png" 10x10\n'
+                    'sound "tap button.mp3" tap\n')
+        with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "w") as f:
+            f.write('image "Tool_2.png" 10x10\nparticle "a.plist" sparkles\n')
+        with open(os.path.join(root, "menus", "m.cpp"), "w") as f:
+            f.write('// "commented.png" is not loaded\n'
+                    'auto a = "Car-%d.png"; /* "x.png" */ auto b = "tap button.mp3";\n'
+                    'auto c = "Tool_%d.png"; auto d = "Item_%d_%d.png"; auto e = "%s.png";\n'
+                    'auto f = "a.plist"; auto g = "Missing.png"; char q = \'"\';\n'
+                    'auto h = "Nothing_%d.png";\n')
+        with open(os.path.join(root, "tests", "scripts", "s.txt"), "w") as f:
+            f.write('tapnode Car-1.png#2  # fine\ndragnode Tool_1.png Gone.png\n')
+        got = check(root, None)
+        expected = [
+            "menus/m.cpp:2: 'Car-%d.png' lists [1, 2, 4] but not 3",
+            "menus/m.cpp:4: 'Missing.png' is not in any manifest",
+            "menus/m.cpp:5: no listed name matches the pattern 'Nothing_%d.png'",
+            "tests/scripts/s.txt:2: 'Gone.png' is not in any manifest",
+        ]
+        if got != expected:
+            print("self-test failed:\n  got:      " + "\n            ".join(got) +
+                  "\n  expected: " + "\n            ".join(expected))
+            return 1
+        # A manifest fault is reported with its place, not as a crash.
+        with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "a") as f:
+            f.write('image "Bad.png" 10by10\n')
+        got = check(root, None)
+        if len(got) != 1 or "manifest.txt:3" not in got[0]:
+            print(f"self-test failed on a bad manifest line: {got}")
+            return 1
+    print("self-test passed")
+    return 0
+
+
+def main(argv: list[str]) -> int:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    ap.add_argument("--assets", default=None, help="generated asset folder to check too")
+    ap.add_argument("--self-test", action="store_true")
+    args = ap.parse_args(argv)
+    if args.self_test:
+        return self_test()
+    problems = check(args.root, args.assets)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} asset problem(s)")
+        return 1
+    print("every loaded asset name is listed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
