@@ -2,6 +2,17 @@
 // hook and creates the one application object.
 #include "engine/platform/main.h"
 
+#include "app/game_app.h"
+#include "common/globals.h"
+
+namespace {
+
+void registerGame() { registerGlobals(); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return eng::runMain(argc, argv, [] { return std::unique_ptr<eng::Application>(); }, [] {});
+  return eng::runMain(
+      argc, argv, [] { return std::unique_ptr<eng::Application>(std::make_unique<Game_App>()); },
+      registerGame);
 }

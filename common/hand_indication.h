@@ -34,14 +34,24 @@ class Hand_Indication : public eng::Layer {
   eng::Sprite* ring1() const { return ring1_; }
   eng::Sprite* ring2() const { return ring2_; }
   eng::Sprite* arrow() const { return arrow_; }
+  eng::ParticleSystem* successParticles() const { return success_.get(); }
+  eng::ParticleSystem* fullScreenParticles() const { return fullScreen_.get(); }
+  eng::ParticleSystem* unlockParticles() const { return unlock_.get(); }
+  eng::ParticleSystem* toolDoneParticles() const { return toolDone_.get(); }
 
  private:
   eng::Sprite* hand_ = nullptr;
   eng::Sprite* ring1_ = nullptr;
   eng::Sprite* ring2_ = nullptr;
   eng::Sprite* arrow_ = nullptr;
-  eng::ParticleSystem* success_ = nullptr;
-  eng::ParticleSystem* fullScreen_ = nullptr;
-  eng::ParticleSystem* unlock_ = nullptr;
-  eng::ParticleSystem* toolDone_ = nullptr;
+  // The system made by the latest call of each burst; the delayed start restarts whatever
+  // the field holds when the delay runs out.
+  eng::Handle<eng::ParticleSystem> success_;
+  eng::Handle<eng::ParticleSystem> fullScreen_;
+  eng::Handle<eng::ParticleSystem> unlock_;
+  eng::Handle<eng::ParticleSystem> toolDone_;
+
+  eng::ParticleSystem* burst(const char* file, eng::Vec2 position, float scale);
+  void startLater(eng::Handle<eng::ParticleSystem>& field, float delay, const char* sound,
+                  bool praise);
 };
