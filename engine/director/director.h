@@ -61,7 +61,7 @@ class Director {
   void stopAnimation();   // background: the frame loop stops
   void startAnimation();  // foreground
   bool isAnimating() const { return animating_; }
-  void end();             // quit at the end of this frame
+  void end();  // quit at the end of this frame
   bool hasEnded() const { return ended_; }
 
   EventDispatcher& getEventDispatcher() { return dispatcher_; }
@@ -81,15 +81,35 @@ class Director {
   void setAssetRoot(const std::string& dir) { assetRoot_ = dir; }
   std::string fullPath(const std::string& asset) const;
 
-  // Back to a fresh state (unit tests).
+  // Back to a fresh state (unit tests). The renderer and the asset root are kept.
   void reset();
 
+  // Engine use: scene changes and the freeing of removed nodes wait while a frame step or
+  // an event is being handled; they happen when the outermost busy section ends (at once
+  // when nothing is busy).
+  void enterBusy() { ++busy_; }
+  void leaveBusy();
+  bool isBusy() const { return busy_ > 0; }
+
  private:
+  friend class Node;
+  friend class EventDispatcher;
   Director() = default;
+  enum class Op { Replace, Push, Pop };
+  struct Pending {
+    Op op;
+    Ptr<Scene> scene;
+  };
+  void keepAlive(Ptr<Node> node) { graveyard_.push_back(std::move(node)); }
+  void apply(const Pending& p);
+  void startTransition(const Ptr<Scene>& transition, bool pushed);
+  void finishTransition();
+  int busy_ = 0;
+  std::vector<Ptr<Node>> graveyard_;
+  std::vector<Pending> pending_;
   Size frame_{1024, 768}, design_{1024, 768};
   float interval_ = 1.0f / 60;
   std::vector<Ptr<Scene>> stack_;
-  Ptr<Scene> next_;
   bool paused_ = false, animating_ = true, ended_ = false;
   float time_ = 0;
   unsigned long frames_ = 0;
@@ -104,21 +124,36 @@ class TransitionScene : public Scene {
   const char* typeName() const override { return "TransitionScene"; }
   Scene* getInScene() const { return in_.get(); }
   Scene* getOutScene() const { return out_.get(); }
+  float getDuration() const { return duration_; }
+  // 0 at the start, 1 when the fade is over.
+  float getProgress() const;
+  // Draws both scenes as the fade shows them at the current progress.
+  virtual void drawTransition(Renderer& renderer) = 0;
 
  protected:
+  friend class Director;
   Ptr<Scene> in_, out_;
   float duration_ = 0;
+  float elapsed_ = 0;
+  bool pushed_ = false;
 };
 class TransitionFade : public TransitionScene {
  public:
   // Through a colour (default black) over `duration` seconds.
   static Ptr<TransitionFade> create(float duration, const Ptr<Scene>& scene,
                                     Color3B color = Color3B::BLACK);
+  const char* typeName() const override { return "TransitionFade"; }
+  void drawTransition(Renderer& renderer) override;
+
+ private:
+  Color3B color_;
 };
 class TransitionFadeTR : public TransitionScene {
  public:
   // Tiles fade from the top-right corner.
   static Ptr<TransitionFadeTR> create(float duration, const Ptr<Scene>& scene);
+  const char* typeName() const override { return "TransitionFadeTR"; }
+  void drawTransition(Renderer& renderer) override;
 };
 
 }  // namespace eng

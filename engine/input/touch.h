@@ -2,7 +2,8 @@
 // true to claim it, and moved, ended and cancelled go to the claimer. Listeners are served
 // front-most node first (scene-graph priority); a swallowing listener that claims a touch
 // hides it from the listeners behind. A cancelled touch is delivered as cancelled: scenes
-// treat it like ended so that nothing stays picked up.
+// treat it like ended so that nothing stays picked up (a listener without a cancelled
+// handler gets it as ended).
 //
 //   auto l = eng::TouchListener::create();
 //   l->setSwallowTouches(false);
@@ -13,6 +14,8 @@
 //   addTouchListener(l);
 #pragma once
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/base/ptr.h"
 #include "engine/base/types.h"
@@ -83,9 +86,24 @@ class EventDispatcher {
   void touchCancelled(int id);
   // Any key release: the key listeners of layers with keyboard events on.
   void keyReleased(bool isBack);
+  // True while a touch is down (claimed or not).
+  bool isTouchActive() const { return active_; }
+  // Forget the current touch and its claimers (director reset).
+  void reset();
 
  private:
+  struct Claim {
+    std::weak_ptr<TouchListener> listener;
+    std::weak_ptr<Node> owner;
+  };
+  enum class Phase { Moved, Ended, Cancelled };
+  void deliver(Phase phase);
+  bool blocked() const;
   bool enabled_ = true;
+  bool active_ = false;
+  int touchId_ = 0;
+  Touch touch_;
+  std::vector<Claim> claims_;
 };
 
 }  // namespace eng

@@ -25,6 +25,24 @@ class Renderer;
 class TouchListener;
 struct Affine;
 
+namespace detail {
+// One action run on a node; `frame` is the frame it was run in (it starts at the next one).
+struct ActionSlot {
+  Ptr<Action> action;
+  unsigned long frame = 0;
+  bool started = false, dead = false;
+};
+// One keyed timer of a node.
+struct TimerSlot {
+  std::string key;
+  std::function<void(float)> fn;
+  double interval = 0, delay = 0, elapsed = 0;
+  unsigned remaining = 0;  // further calls after the next one (forever: ignored)
+  bool forever = false, fired = false, dead = false;
+  unsigned long frame = 0;
+};
+}  // namespace detail
+
 class Node : public std::enable_shared_from_this<Node> {
  public:
   static Ptr<Node> create();
@@ -156,13 +174,25 @@ class Node : public std::enable_shared_from_this<Node> {
  protected:
   void dirty() {}
   virtual bool hitsOwnChildrenFirst() const { return false; }
+  // A node that clips its children (scroll view) gives the clip box in world space.
+  virtual bool clipsChildren(const Affine& world, Rect* clip) const;
 
  private:
   friend class Director;
+  friend class EventDispatcher;
   friend class ActionManager;
   friend class Scheduler;
+  friend class Scene;
   void setRunning(bool running);
   void sortChildren();
+  // Engine frame step of this node: actions, timers (the scene's update list calls these).
+  void updateActions(float dt, unsigned long frame);
+  void updateTimers(float dt, unsigned long frame);
+  void cleanup();  // stops actions and timers (removal from the tree)
+  void sweepActions();
+  void sweepTimers();
+  struct DrawCmd;
+  void collect(std::vector<DrawCmd>& out, const Affine& parentWorld, uint8_t parentOpacity);
 
   Vec2 position_;
   Vec2 anchor_{0, 0};
@@ -182,6 +212,14 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* parent_ = nullptr;
   std::vector<Ptr<Node>> children_;
   std::vector<Ptr<TouchListener>> listeners_;
+  // Actions and timers; entries are only marked dead while their list is being run.
+  std::vector<detail::ActionSlot> actions_;
+  std::vector<std::unique_ptr<detail::TimerSlot>> timers_;
+  int liveActions_ = 0, deadActions_ = 0, deadTimers_ = 0;
+  bool actionsRunning_ = false, timersRunning_ = false;
+  bool isScene_ = false;
+  Scene* scene_ = nullptr;  // the root scene while running
+  long updateSlot_ = -1;    // index in the scene's update list while running
 };
 
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
@@ -204,7 +242,13 @@ class Scene : public Node {
 
  private:
   friend class Director;
+  friend class Node;
+  // Runs one frame of every running node of this scene: actions, built-in steps, timers.
+  void updateFrame(float dt, unsigned long frame);
   bool covered_ = false;
+  bool updating_ = false;
+  std::vector<Node*> updateList_;
+  size_t updateHoles_ = 0;
 };
 
 // A layer: full-screen node (size of the design area, position (0, 0), anchor (0.5, 0.5)
