@@ -1,13 +1,22 @@
 // Actions: timed changes of a node. Made by the factories of actions.h, run with
 // Node::runAction. An action object runs on one node; a finished action is dropped.
+//
+// Life of an action in the node's list: startWithTarget (reads start values only; nothing
+// visible happens, so it may be called inside runAction), then step(dt) once per update
+// until isDone(), or stop() when it is removed early. A callback run from inside step() may
+// stop the action (or all actions of the node) or remove the node: the action keeps itself
+// alive until its step returns and does nothing more once stopped. Actions are made with
+// std::make_shared (the factories of actions.h).
 #pragma once
+#include <memory>
+
 #include "engine/base/ptr.h"
 
 namespace eng {
 
 class Node;
 
-class Action {
+class Action : public std::enable_shared_from_this<Action> {
  public:
   virtual ~Action() = default;
   // Called when the action starts on its target (also again by repeat).
@@ -17,6 +26,9 @@ class Action {
   virtual bool isDone() const = 0;
   virtual void stop() { target_ = nullptr; }
   virtual float getDuration() const { return 0; }
+  // Seconds of the last step that lay beyond the action's end (a sequence hands them on to
+  // the next action, so that a chain of steps keeps exact time).
+  virtual float excessTime() const { return 0; }
   Node* getTarget() const { return target_; }
   void setTag(int t) { tag_ = t; }
   int getTag() const { return tag_; }
@@ -34,6 +46,8 @@ class FiniteTimeAction : public Action {
   void step(float dt) override;
   bool isDone() const override;
   float getDuration() const override { return duration_; }
+  float excessTime() const override;
+  float getElapsed() const { return elapsed_; }
   // t in [0, 1]; t == 1 exactly at the end.
   virtual void update(float t) = 0;
 

@@ -35,4 +35,8 @@ struct ParticleDesc {
 // ignored and missing ones keep their defaults.
 std::optional<ParticleDesc> parseParticleDesc(std::string_view plistText);
 
+// The image bytes of an embedded texture: base64 decoded and, when gzip or zlib compressed,
+// inflated. Empty when the data is not readable.
+std::string decodeEmbeddedImage(std::string_view textureImageData);
+
 }  // namespace eng

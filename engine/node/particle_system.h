@@ -10,6 +10,7 @@
 //   layer->addChild(p);
 //   p->resetSystem();     // start (again) from the beginning
 #pragma once
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,16 @@ class ParticleSystem : public Node {
 
  private:
   void emit();
+  float random11();  // uniform in [-1, 1], from the system's own generator
   ParticleDesc desc_;
   std::string file_;
   Ptr<Texture> texture_;
   std::vector<Particle> particles_;
   float elapsed_ = 0, emitCounter_ = 0;
-  bool active_ = true, emitting_ = true, autoRemove_ = false;
+  bool active_ = true, emitting_ = true, autoRemove_ = false, removeScheduled_ = false;
+  // Particles draw from their own generator, never from the game's shared one, so that
+  // effects on screen do not change what a seeded run of the game does.
+  std::minstd_rand rng_;
 };
 
 }  // namespace eng
