@@ -75,6 +75,9 @@ def strip_comment(line: str) -> str:
 
 
 SIZE_RE = re.compile(r"^(\d+)x(\d+)$")
+IMAGE_OPTIONS = ("art", "color", "label", "recolor", "crop", "tile")
+RECOLOR_RE = re.compile(r"^#[0-9a-fA-F]{6}(,#[0-9a-fA-F]{6})?$")
+CROP_RE = re.compile(r"^-?\d+(\.\d+)?(,-?\d+(\.\d+)?){3}$")
 COLOR_RE = re.compile(r"^#[0-9a-fA-F]{6}$")
 
 
@@ -90,7 +93,7 @@ def parse_line(tokens: list[str], base: str, where: str) -> Entry:
     args, opts = [], {}
     for tok in tokens[2:]:
         key, eq, value = tok.partition("=")
-        if eq and kind == "image" and key in ("art", "color", "label"):
+        if eq and kind == "image" and key in IMAGE_OPTIONS:
             opts[key] = value
         else:
             args.append(tok)
@@ -103,6 +106,11 @@ def parse_line(tokens: list[str], base: str, where: str) -> Entry:
             raise ManifestError(f"{where}: size out of range")
         if "color" in opts and not COLOR_RE.match(opts["color"]):
             raise ManifestError(f"{where}: color must be #rrggbb")
+        for key, pattern in (("recolor", RECOLOR_RE), ("crop", CROP_RE), ("tile", COLOR_RE)):
+            if key in opts and not pattern.match(opts[key]):
+                raise ManifestError(f"{where}: bad {key}={opts[key]}")
+            if key in opts and "art" not in opts:
+                raise ManifestError(f"{where}: {key}= needs art=")
         if "art" in opts:
             art = os.path.normpath(os.path.join(base, opts["art"]))
             if not os.path.isfile(art):
@@ -253,10 +261,54 @@ def placeholder_svg(name: str, w: int, h: int, color: str | None, label: str | N
             f'viewBox="0 0 {w} {h}">{shape}{"".join(parts)}</svg>')
 
 
+def derive_svg(text: str, w: int, h: int, recolor: str | None, crop: str | None,
+               tile: str | None) -> str:
+    """One drawing in several looks: recolor= swaps the key colours #ff00ff and #00ffff,
+    crop= shows a part of the drawing (x,y,w,h in its own units), tile= puts a rounded tile
+    of that colour behind it."""
+    if recolor:
+        colors = recolor.split(",")
+        text = re.sub("#ff00ff", colors[0], text, flags=re.I)
+        if len(colors) > 1:
+            text = re.sub("#00ffff", colors[1], text, flags=re.I)
+    if not crop and not tile:
+        return text
+    root = re.search(r"<svg\b[^>]*>", text, re.S)
+    end = text.rfind("</svg>")
+    if not root or end < root.end():
+        raise RuntimeError("art is not an svg document")
+    inner = text[root.end():end]
+    if crop:
+        x, y, cw, ch = (float(v) for v in crop.split(","))
+    else:
+        vb = re.search(r'viewBox="([^"]+)"', root.group(0))
+        x, y, cw, ch = (float(v) for v in (vb.group(1).replace(",", " ").split() if vb
+                                             else (0, 0, w, h)))
+    back = ""
+    if tile:
+        # The tile fills the whole image: widen the crop to the image's proportions.
+        if cw / ch < w / h:
+            grow = ch * w / h - cw
+            x, cw = x - grow / 2, cw + grow
+        else:
+            grow = cw * h / w - ch
+            y, ch = y - grow / 2, ch + grow
+        r = min(cw, ch) * 0.2
+        sw = min(cw, ch) * 0.04
+        back = (f'<rect x="{x + sw / 2}" y="{y + sw / 2}" width="{cw - sw}" height="{ch - sw}" '
+                f'rx="{r}" fill="{tile}" stroke="#ffffff" stroke-width="{sw}"/>')
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            f'width="{w}" height="{h}" viewBox="{x} {y} {cw} {ch}">{back}{inner}</svg>')
+
+
 def make_image(job: dict, out: str) -> None:
     w, h = job["w"], job["h"]
     cmd = ["rsvg-convert", "-w", str(w), "-h", str(h), "-f", "png", "-o", out]
-    if job.get("art"):
+    if job.get("art") and any(job.get(k) for k in ("recolor", "crop", "tile")):
+        with open(job["art"], encoding="utf-8") as f:
+            svg = derive_svg(f.read(), w, h, job.get("recolor"), job.get("crop"), job.get("tile"))
+        run(cmd, input_bytes=svg.encode())
+    elif job.get("art"):
         run(cmd + [job["art"]])
     else:
         svg = placeholder_svg(job["name"], w, h, job.get("color"), job.get("label"))
@@ -626,7 +678,9 @@ def job_for(e: Entry) -> dict:
     job = {"kind": e.kind, "name": e.name}
     if e.kind == "image":
         w, h = map(int, SIZE_RE.match(e.args[0]).groups())
-        job.update(w=w, h=h, color=e.opts.get("color"), label=e.opts.get("label"))
+        job.update(w=w, h=h, color=e.opts.get("color"), label=e.opts.get("label"),
+                   recolor=e.opts.get("recolor"), crop=e.opts.get("crop"),
+                   tile=e.opts.get("tile"))
         if "art" in e.opts:
             job["art"] = os.path.normpath(os.path.join(e.base, e.opts["art"]))
     elif e.kind == "voice":
