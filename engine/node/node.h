@@ -104,7 +104,8 @@ class Node : public std::enable_shared_from_this<Node> {
     addChildNode(child, z, tag);
     return child.get();
   }
-  void addChildNode(const Ptr<Node>& child, int z, int tag);
+  // Virtual so that containers can redirect (a scroll view adds to its inner container).
+  virtual void addChildNode(const Ptr<Node>& child, int z, int tag);
   void removeChild(Node* child);
   void removeFromParent();
   void removeAllChildren();

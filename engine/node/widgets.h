@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/touch.h"
 #include "engine/node/sprite.h"
 
 namespace eng {
+
+class ScrollView;
 
 class MenuItemImage : public Sprite {
  public:
@@ -43,6 +46,12 @@ class Menu : public Node {
   Menu();
   const char* typeName() const override { return "Menu"; }
   void onEnter() override;
+
+ private:
+  // The enabled, visible item under a point in world space, front-most first.
+  MenuItemImage* itemAt(Vec2 world) const;
+  Ptr<TouchListener> listener_;
+  Handle<MenuItemImage> selected_;
 };
 
 class Button : public Sprite {
@@ -54,15 +63,20 @@ class Button : public Sprite {
   void addTouchEventListener(Callback cb) { callback_ = std::move(cb); }
   void setEnabled(bool e) { enabled_ = e; }
   bool isEnabled() const { return enabled_; }
-  void setSwallowTouches(bool s) { swallow_ = s; }
+  void setSwallowTouches(bool s);
   // Engine use: a scroll view cancels the touch of the button it scrolls.
   void cancelTouch();
   void onEnter() override;
 
  private:
+  bool hit(Vec2 world) const;
+  void setPressedLook(bool pressed);
+  void fire(TouchEventType type);
   std::string normal_, pressed_;
   Callback callback_;
   bool enabled_ = true, swallow_ = true, tracking_ = false;
+  Ptr<TouchListener> listener_;
+  Handle<ScrollView> scroll_;  // the scroll view the current touch may scroll
 };
 
 class ScrollView : public Node {
@@ -83,12 +97,28 @@ class ScrollView : public Node {
   void onEnter() override;
   void engineStep(float dt) override;
   void visitChildrenClipped(Renderer& renderer, const Affine& world, uint8_t opacity);
+  // Children added to the scroll view go into its inner container.
+  void addChildNode(const Ptr<Node>& child, int z, int tag) override;
+  void setContentSize(Size s) override;
+  // Engine use: a touch (world point) on the scroll view or on a button inside it.
+  void dragBegan(Vec2 world, Button* button);
+  void dragMoved(Vec2 world);
+  void dragEnded();
+  // A drag that moves farther than this (design units) scrolls instead of tapping.
+  static constexpr float kScrollThreshold = 8;
+
+ protected:
+  bool clipsChildren(const Affine& world, Rect* clip) const override;
 
  private:
+  float minY() const;  // inner container y showing the top of the content
+  void clampInner(bool hard);
   Ptr<Node> inner_;
   bool bounce_ = true, dragging_ = false, scrolled_ = false;
-  float velocity_ = 0;
+  float velocity_ = 0, lastY_ = 0, lastDelta_ = 0;
   Vec2 touchStart_;
+  Handle<Button> button_;
+  Ptr<TouchListener> listener_;
 };
 
 }  // namespace eng
