@@ -537,13 +537,18 @@ Scene::Scene() {
 
 void Scene::updateFrame(float dt, unsigned long frame) {
   updating_ = true;
+  // One pass, node by node: its actions, its built-in step, then its timers. A node that a
+  // callback removes is skipped from then on (its slot is cleared).
   const size_t n = updateList_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Node* node = updateList_[i]) node->updateActions(dt, frame);
-  for (size_t i = 0; i < n; ++i)
-    if (Node* node = updateList_[i]) node->engineStep(dt);
-  for (size_t i = 0; i < n; ++i)
-    if (Node* node = updateList_[i]) node->updateTimers(dt, frame);
+  for (size_t i = 0; i < n; ++i) {
+    Node* node = updateList_[i];
+    if (!node) continue;
+    if (!node->actions_.empty()) node->updateActions(dt, frame);
+    if (updateList_[i] != node) continue;
+    node->engineStep(dt);
+    if (updateList_[i] != node) continue;
+    if (!node->timers_.empty()) node->updateTimers(dt, frame);
+  }
   updating_ = false;
   if (updateHoles_ > 16 && updateHoles_ * 2 > updateList_.size()) {
     size_t w = 0;
