@@ -31,4 +31,9 @@ void addGlobal(const std::string& name, unsigned* p, size_t count = 1);
 void addGlobal(const std::string& name, float* p, size_t count = 1);
 const std::map<std::string, Global>& globals();
 
+// Sets a global, or one element of an array global written NAME[i], from text: "true",
+// "false", "1" or "0" for bools, a number for the others (ints take whole numbers only).
+// False, with the reason in `error`, when the name, index or value is not valid.
+bool setGlobal(const std::string& nameOrElement, const std::string& value, std::string* error);
+
 }  // namespace eng::registry

@@ -1,0 +1,32 @@
+#include "engine/native/null/null_native.h"
+
+#include "engine/director/director.h"
+
+namespace eng {
+
+void NullNative::record(const std::string& cls, const std::string& method, const std::string& sig,
+                        const std::vector<int32_t>& args) {
+  calls_.push_back({Director::get().getTotalTime(), cls, method, sig, args});
+}
+
+bool NullNative::callVoid(const std::string& cls, const std::string& method, const std::string& sig,
+                          const std::vector<int32_t>& args) {
+  record(cls, method, sig, args);
+  return true;
+}
+
+std::optional<std::string> NullNative::callString(const std::string& cls, const std::string& method,
+                                                  const std::string& sig) {
+  record(cls, method, sig, {});
+  if (method == "bannerHeight") return std::to_string(banner_);
+  if (method == "isIconLoaded" || method == "isAlertLoaded") return std::string("NO");
+  return std::string("0");
+}
+
+std::vector<NullNative::Call> NullNative::takeCalls() {
+  std::vector<Call> out;
+  out.swap(calls_);
+  return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,216 @@
+#include "engine/platform/main.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/null/null_audio.h"
+#include "engine/base/log.h"
+#include "engine/director/director.h"
+#include "engine/native/native_bridge.h"
+#include "engine/native/null/null_native.h"
+#include "engine/platform/backends.h"
+#include "engine/random/random.h"
+#include "engine/render/null/null_renderer.h"
+#include "engine/runner/demo.h"
+#include "engine/runner/runner.h"
+#include "engine/store/store.h"
+
+namespace eng {
+
+namespace {
+
+const char* kUsage =
+    "usage: mallday [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
+    "               [--store FILE] [--assets DIR] [--record FILE] [--null-render]\n";
+
+template <class T>
+bool readNumber(const std::string& text, T& out) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// Parses the command line; "" when it is valid, else the reason.
+std::string parseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--null-render") {
+      o.nullRender = true;
+    } else if (arg == "--script") {
+      if (!value(o.script) || o.script.empty()) return "--script needs a file";
+    } else if (arg == "--store") {
+      if (!value(o.store) || o.store.empty()) return "--store needs a file";
+    } else if (arg == "--assets") {
+      if (!value(o.assets) || o.assets.empty()) return "--assets needs a folder";
+    } else if (arg == "--record") {
+      if (!value(o.record) || o.record.empty()) return "--record needs a file";
+    } else if (arg == "--frame") {
+      if (!value(v)) return "--frame needs WxH";
+      size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !readNumber(v.substr(0, x), w) ||
+          !readNumber(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return "--frame: not a frame size WxH (1 to 16384 pixels): " + v;
+      o.frameW = w;
+      o.frameH = h;
+    } else if (arg == "--banner") {
+      if (!value(v) || !readNumber(v, o.banner) || o.banner < 0 || o.banner > 100000)
+        return "--banner needs a height in pixels";
+    } else if (arg == "--seed") {
+      if (!value(v) || !readNumber(v, o.seed)) return "--seed needs a whole number";
+      o.seeded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return "help";
+    } else {
+      return "unknown option: " + arg;
+    }
+  }
+  if (!o.script.empty() && !o.headless) return "--script runs headless only (add --headless)";
+  return "";
+}
+
+std::string executableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+// A fresh, empty store file for a headless run; removed when the run ends.
+std::string makeTempStore() {
+  std::string dir = "/tmp";
+  if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') dir = t;
+  std::string pattern = dir + "/mallday-store-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return "";
+  ::close(fd);
+  return buf.data();
+}
+
+// The application hooks with the engine's own demo standing in for a missing game.
+std::unique_ptr<Application> makeApplication(
+    const std::function<std::unique_ptr<Application>()>& makeApp) {
+  std::unique_ptr<Application> app = makeApp ? makeApp() : nullptr;
+  if (!app) app = runner::makeDemoApp();
+  return app;
+}
+
+int runHeadless(const Options& o, Application& app, Renderer* renderer) {
+  Director& d = Director::get();
+  d.setRenderer(renderer);
+  app.initGLContextAttrs();
+  app.applicationDidFinishLaunching();
+  runner::Runner r(&app, renderer, std::cout, std::cerr);
+  if (o.script.empty()) {
+    if (!o.headless) {
+      // No window backend: show that the game runs, then stop.
+      std::istringstream demo("wait 3\ndump\n");
+      return r.run(demo, true);
+    }
+    return r.run(std::cin, false);
+  }
+  std::ifstream in(o.script);
+  if (!in) {
+    std::cerr << "cannot read the script " << o.script << '\n';
+    return 2;
+  }
+  return r.run(in, true);
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv, const std::function<std::unique_ptr<Application>()>& makeApp,
+            const std::function<void()>& registerGame) {
+  Options o;
+  if (std::string err = parseOptions(argc, argv, o); !err.empty()) {
+    if (err == "help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    std::cerr << "mallday: " << err << '\n' << kUsage;
+    return 2;
+  }
+  const Backends& b = backends();
+  bool window = !o.headless && b.runWindow;
+  if (!o.headless && !b.runWindow) log("no window backend in this build: running headless");
+
+  if (registerGame) registerGame();
+  runner::registerDemo();
+
+  if (o.seeded)
+    Random::seed(o.seed);
+  else if (window)
+    Random::seed(std::random_device{}());
+  // else: headless runs keep the fixed default seed, so that they repeat.
+
+  std::string tempStore;
+  if (!o.store.empty()) {
+    Store::setPath(o.store);
+  } else if (!window) {
+    tempStore = makeTempStore();
+    Store::setPath(tempStore.empty() ? Store::defaultPath() : tempStore);
+  } else {
+    Store::setPath(Store::defaultPath());
+  }
+
+  auto native = std::make_unique<NullNative>();
+  native->setBannerHeight(o.banner);
+  Native::set(std::move(native));
+
+  if (window && b.makeAudio)
+    Audio::set(b.makeAudio());
+  else
+    Audio::set(std::make_unique<NullAudio>());
+
+  Director& d = Director::get();
+  d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
+  d.setAssetRoot(o.assets.empty() ? executableDir() + "/assets" : o.assets);
+
+  int status = 0;
+  {
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Application> app = makeApplication(makeApp);
+    if (window) {
+      status = b.runWindow(o, [&app] {
+        app->initGLContextAttrs();
+        app->applicationDidFinishLaunching();
+      });
+    } else {
+      if (b.makeOffscreenRenderer && !o.nullRender)
+        renderer = b.makeOffscreenRenderer(o.frameW, o.frameH);
+      if (!renderer) renderer = std::make_unique<NullRenderer>();
+      renderer->setOutputSize(o.frameW, o.frameH);
+      status = runHeadless(o, *app, renderer.get());
+    }
+    // Scenes go first, while the services they may call still exist.
+    d.reset();
+    d.setRenderer(nullptr);
+    app.reset();
+  }
+  Audio::get().end();
+  if (!tempStore.empty()) {
+    std::remove(tempStore.c_str());
+    std::remove((tempStore + ".tmp." + std::to_string(::getpid())).c_str());
+  }
+  return status;
+}
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+// What the runner's dump shows and its node look-ups: the state of the director, the
+// services and the running scene's node tree, as one JSON value.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/audio/null/null_audio.h"
+#include "engine/native/null/null_native.h"
+#include "engine/node/node.h"
+#include "engine/runner/json.h"
+#include "engine/runner/script.h"
+
+namespace eng::runner {
+
+// Service calls and log lines gathered since some moment (a dump, an expect).
+struct Events {
+  std::vector<NullAudio::Call> audio;
+  std::vector<NullNative::Call> ads;
+  std::vector<std::string> log;
+  void clear() {
+    audio.clear();
+    ads.clear();
+    log.clear();
+  }
+};
+
+// Class name of the game's layer of a scene (the scene's own class when it has one, else its
+// first child of a game class); for a transition, that of the incoming scene.
+std::string sceneClassName(Scene* scene);
+// The scene the dump and tapnode look at: the running scene, or during a transition the
+// incoming one. Null before the first scene.
+Scene* shownScene();
+
+// One node and its subtree, with the dump's keys.
+Json nodeJson(Node* node);
+// The whole dump object.
+Json stateJson(const Events& events);
+
+struct DrawnNode {
+  Node* node;
+  bool visible;  // the node and all its ancestors are visible
+};
+// Every node under `root` in drawing order (z below 0 before the parent, then the parent,
+// then the rest; equal z in insertion order; global z last of all).
+std::vector<DrawnNode> drawingOrder(Node* root);
+bool matches(const Selector& selector, Node* node);
+// The N-th node of the selector in drawing order, visible ones only when `visibleOnly`.
+Node* findNode(Node* root, const Selector& selector, bool visibleOnly);
+int countNodes(Node* root, const Selector& selector);
+
+}  // namespace eng::runner
