@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Renders one headless screenshot of every registered scene class and puts them on one sheet.
+
+Each scene class found in a REGISTER_SCENE(...) line of the game's sources is run on its own:
+    build/mallday --headless --script S --assets build/assets
+with the script "goto CLASS", "wait SECONDS", "screenshot FILE". The screenshots are laid
+out in a grid with their class names (an SVG that embeds them, rendered with rsvg-convert),
+so no image library is needed.
+
+    tools/contact_sheet.py [--build build] [--out build/contact_sheet.png] [--wait 2]
+                           [--only CLASS ...] [--main-shot docs/main_screen.png]
+
+--main-shot also writes the main screen's screenshot, scaled to 512 x 384, to the given file.
+"""
+from __future__ import annotations
+
+import argparse
+import base64
+import concurrent.futures
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+from xml.sax.saxutils import escape
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE_DIRS = ("app", "common", "menus", "levels")
+# The order a child meets the screens in; other classes follow alphabetically.
+FIRST = ["KOV_Main_Screen", "Level_screen_L", "Loading_AD"]
+REGISTER_RE = re.compile(r"^\s*REGISTER_SCENE\(\s*(\w+)\s*\)", re.M)
+
+
+def scene_classes(root: str) -> list[str]:
+    found = set()
+    for d in SOURCE_DIRS:
+        for dirpath, _dirs, files in os.walk(os.path.join(root, d)):
+            for f in files:
+                if f.endswith(".cpp"):
+                    with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
+                        found.update(REGISTER_RE.findall(fh.read()))
+    first = [c for c in FIRST if c in found]
+    return first + sorted(found - set(first))
+
+
+def png_size(path: str) -> tuple[int, int]:
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def shoot(binary: str, assets: str, cls: str, wait: float, out: str) -> str | None:
+    """Runs one scene headless and writes its screenshot; returns an error text or None."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write(f"goto {cls}\nwait {wait}\nscreenshot \"{out}\"\n")
+        script = f.name
+    try:
+        p = subprocess.run([binary, "--headless", "--script", script, "--assets", assets],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    except subprocess.TimeoutExpired:
+        return "timed out"
+    finally:
+        os.unlink(script)
+    if p.returncode != 0 or not os.path.isfile(out):
+        tail = p.stdout.decode(errors="replace").strip().splitlines()[-3:]
+        return f"exit {p.returncode}: " + " | ".join(tail)
+    return None
+
+
+def data_uri(path: str) -> str:
+    with open(path, "rb") as f:
+        return "data:image/png;base64," + base64.b64encode(f.read()).decode()
+
+
+def sheet_svg(shots: list[tuple[str, str | None, str | None]], columns: int,
+              tile_w: int, tile_h: int) -> str:
+    label_h = 28
+    pad = 12
+    rows = (len(shots) + columns - 1) // columns
+    width = columns * (tile_w + pad) + pad
+    height = rows * (tile_h + label_h + pad) + pad
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+             f'width="{width}" height="{height}" viewBox="0 0 {width} {height}">',
+             f'<rect width="{width}" height="{height}" fill="#2b2540"/>']
+    for i, (cls, path, error) in enumerate(shots):
+        x = pad + (i % columns) * (tile_w + pad)
+        y = pad + (i // columns) * (tile_h + label_h + pad)
+        if path:
+            parts.append(f'<image x="{x}" y="{y}" width="{tile_w}" height="{tile_h}" '
+                         f'preserveAspectRatio="none" xlink:href="{data_uri(path)}"/>')
+        else:
+            parts.append(f'<rect x="{x}" y="{y}" width="{tile_w}" height="{tile_h}" '
+                         f'fill="#555"/><text x="{x + 8}" y="{y + 24}" font-size="14" '
+                         f'font-family="DejaVu Sans, sans-serif" fill="#fff">'
+                         f'{escape((error or "")[:60])}</text>')
+        parts.append(f'<text x="{x + tile_w / 2}" y="{y + tile_h + 20}" font-size="16" '
+                     f'text-anchor="middle" font-family="DejaVu Sans, sans-serif" '
+                     f'font-weight="bold" fill="#ffffff">{escape(cls)}</text>')
+    parts.append("</svg>")
+    return "\n".join(parts)
+
+
+def render_svg(svg: str, out: str, width: int | None = None, height: int | None = None) -> None:
+    cmd = ["rsvg-convert", "-f", "png", "-o", out]
+    if width and height:
+        cmd += ["-w", str(width), "-h", str(height)]
+    subprocess.run(cmd, input=svg.encode(), check=True)
+
+
+def main(argv: list[str]) -> int:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--out", default=None, help="sheet PNG (default BUILD/contact_sheet.png)")
+    ap.add_argument("--shots", default=None, help="folder for the screenshots "
+                    "(default BUILD/screenshots)")
+    ap.add_argument("--wait", type=float, default=2.0, help="seconds played before the shot")
+    ap.add_argument("--columns", type=int, default=4)
+    ap.add_argument("--only", nargs="*", default=None, help="these classes only")
+    ap.add_argument("--main-shot", default=None, help="also write the main screen, 512x384")
+    ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2))
+    args = ap.parse_args(argv)
+
+    binary = os.path.join(args.build, "mallday")
+    assets = os.path.join(args.build, "assets")
+    if not os.access(binary, os.X_OK):
+        print(f"error: {binary} not built (cmake --build {args.build})", file=sys.stderr)
+        return 1
+    classes = args.only if args.only else scene_classes(ROOT)
+    if not classes:
+        print("error: no REGISTER_SCENE(...) found in the sources", file=sys.stderr)
+        return 1
+    shots_dir = os.path.abspath(args.shots or os.path.join(args.build, "screenshots"))
+    os.makedirs(shots_dir, exist_ok=True)
+
+    results: dict[str, tuple[str | None, str | None]] = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        futures = {}
+        for cls in classes:
+            out = os.path.join(shots_dir, f"{cls}.png")
+            if os.path.exists(out):
+                os.unlink(out)
+            futures[pool.submit(shoot, binary, assets, cls, args.wait, out)] = (cls, out)
+        for fut in concurrent.futures.as_completed(futures):
+            cls, out = futures[fut]
+            error = fut.result()
+            results[cls] = (None, error) if error else (out, None)
+
+    shots = [(cls, *results[cls]) for cls in classes]
+    ok = [s for s in shots if s[1]]
+    for cls, _path, error in shots:
+        if error:
+            print(f"{cls}: {error}", file=sys.stderr)
+    if not ok:
+        print("error: no screenshot was taken", file=sys.stderr)
+        return 1
+    w, h = png_size(ok[0][1])
+    tile_w = 320
+    tile_h = round(tile_w * h / w)
+    sheet = os.path.abspath(args.out or os.path.join(args.build, "contact_sheet.png"))
+    render_svg(sheet_svg(shots, max(1, min(args.columns, len(shots))), tile_w, tile_h), sheet)
+    print(f"{len(ok)} of {len(shots)} scenes on {sheet}")
+
+    if args.main_shot:
+        main_png = results.get("KOV_Main_Screen", (None, None))[0]
+        if not main_png:
+            print("error: no main screen screenshot for --main-shot", file=sys.stderr)
+            return 1
+        render_svg(f'<svg xmlns="http://www.w3.org/2000/svg" '
+                   f'xmlns:xlink="http://www.w3.org/1999/xlink" width="{w}" height="{h}">'
+                   f'<image width="{w}" height="{h}" xlink:href="{data_uri(main_png)}"/></svg>',
+                   os.path.abspath(args.main_shot), 512, round(512 * h / w))
+        print(f"main screen: {args.main_shot}")
+    return 0 if len(ok) == len(shots) else 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
