@@ -30,30 +30,10 @@ void Touch::setTouchInfo(int id, Vec2 viewPoint) {
 
 namespace {
 
-struct Entry {
-  Node* node;
-  float gz;
-};
-
-// Nodes of a subtree in drawing order (children below 0, the node, the other children).
-void drawOrder(Node* n, std::vector<Entry>& out) {
-  const auto& kids = n->getChildren();
-  size_t i = 0;
-  for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) drawOrder(kids[i].get(), out);
-  out.push_back({n, n->getGlobalZOrder()});
-  for (; i < kids.size(); ++i) drawOrder(kids[i].get(), out);
-}
-
-// Front-most first: the reverse of the drawing order, where a higher global z is drawn later.
+// Front-most first: the reverse of the drawing order.
 std::vector<Node*> frontToBack(Scene* scene) {
-  std::vector<Entry> order;
-  drawOrder(scene, order);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Entry& a, const Entry& b) { return a.gz < b.gz; });
-  std::vector<Node*> nodes;
-  nodes.reserve(order.size());
-  for (auto it = order.rbegin(); it != order.rend(); ++it) nodes.push_back(it->node);
-  return nodes;
+  auto nodes = drawingOrder(scene, false);
+  return {nodes.rbegin(), nodes.rend()};
 }
 
 // A node gets input while it is in the scene on top of the stack, and no transition runs.

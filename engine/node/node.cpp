@@ -106,7 +106,8 @@ bool Node::clipsChildren(const Affine&, Rect*) const { return false; }
 
 void Node::addChildNode(const Ptr<Node>& child, int z, int tag) {
   if (!child || child.get() == this) return;
-  if (child->parent_) child->removeFromParent();
+  // Moving a node to a new parent keeps its actions and timers.
+  if (child->parent_) child->parent_->detach(child.get(), false);
   child->parent_ = this;
   child->z_ = z;
   if (tag != -1) child->tag_ = tag;
@@ -118,14 +119,16 @@ void Node::addChildNode(const Ptr<Node>& child, int z, int tag) {
   if (running_) child->onEnter();
 }
 
-void Node::removeChild(Node* child) {
+void Node::removeChild(Node* child) { detach(child, true); }
+
+void Node::detach(Node* child, bool cleanupChild) {
   if (!child || child->parent_ != this) return;
   auto it = std::find_if(children_.begin(), children_.end(),
                          [child](const Ptr<Node>& n) { return n.get() == child; });
   if (it == children_.end()) return;
   Ptr<Node> keep = *it;
   if (keep->running_) keep->onExit();
-  keep->cleanup();
+  if (cleanupChild) keep->cleanup();
   // onExit may have moved things around; find it again.
   it = std::find(children_.begin(), children_.end(), keep);
   if (it != children_.end()) children_.erase(it);
@@ -321,6 +324,29 @@ void Node::visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOp
         break;
     }
   }
+}
+
+namespace {
+void drawOrderOf(Node* n, bool visibleOnly, std::vector<std::pair<Node*, float>>& out) {
+  if (visibleOnly && !n->isVisible()) return;
+  const auto& kids = n->getChildren();
+  size_t i = 0;
+  for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i)
+    drawOrderOf(kids[i].get(), visibleOnly, out);
+  out.push_back({n, n->getGlobalZOrder()});
+  for (; i < kids.size(); ++i) drawOrderOf(kids[i].get(), visibleOnly, out);
+}
+}  // namespace
+
+std::vector<Node*> drawingOrder(Node* root, bool visibleOnly) {
+  std::vector<std::pair<Node*, float>> order;
+  if (root) drawOrderOf(root, visibleOnly, order);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<Node*> nodes;
+  nodes.reserve(order.size());
+  for (auto& e : order) nodes.push_back(e.first);
+  return nodes;
 }
 
 // ---------------------------------------------------------------- actions

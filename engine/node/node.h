@@ -190,6 +190,7 @@ class Node : public std::enable_shared_from_this<Node> {
   void updateActions(float dt, unsigned long frame);
   void updateTimers(float dt, unsigned long frame);
   void cleanup();  // stops actions and timers (removal from the tree)
+  void detach(Node* child, bool cleanupChild);
   void sweepActions();
   void sweepTimers();
   struct DrawCmd;
@@ -268,6 +269,11 @@ class Layer : public Node {
  private:
   bool keyboardEnabled_ = false;
 };
+
+// The nodes of a subtree in the order they are drawn (children below z 0, the node, the
+// other children; a higher global z after everything lower). With `visibleOnly`, hidden
+// subtrees are left out. Touches are served in the reverse order.
+std::vector<Node*> drawingOrder(Node* root, bool visibleOnly);
 
 // Creates a T, runs init(); null if init() fails (for the game's `create()` factories).
 template <class T, class... Args>

@@ -260,6 +260,21 @@ TEST_F(TreeTest, GlobalZOrderDrawsAfterEverythingLower) {
   EXPECT_EQ(drawOrder(root.get()), "under root a button b popup");
 }
 
+TEST_F(TreeTest, DrawingOrderListMatchesWhatIsDrawn) {
+  auto root = std::make_shared<Probe>(&log);
+  root->setName("root");
+  auto* a = probe(root.get(), "a", 1);
+  probe(a, "a1", -1)->setGlobalZOrder(2);
+  probe(root.get(), "b", -1)->setVisible(false);
+  probe(root.get(), "c", 3);
+  std::string visible, all;
+  for (auto* n : eng::drawingOrder(root.get(), true)) visible += n->getName() + " ";
+  for (auto* n : eng::drawingOrder(root.get(), false)) all += n->getName() + " ";
+  EXPECT_EQ(visible, "root a c a1 ");
+  EXPECT_EQ(all, "b root a c a1 ");
+  EXPECT_EQ(drawOrder(root.get()), "root a c a1");
+}
+
 TEST_F(TreeTest, HiddenSubtreesAreSkippedAndOpacityCascades) {
   auto root = std::make_shared<Probe>(&log);
   root->setName("root");

@@ -95,6 +95,31 @@ TEST_F(UpdateTest, RemovalDuringUpdate) {
   }
 }
 
+TEST_F(UpdateTest, MovingToAnotherParentKeepsActionsAndTimers) {
+  auto* layer = runNewScene();
+  auto* a = layer->addChild(eng::Node::create());
+  auto* b = layer->addChild(eng::Node::create());
+  auto* n = a->addChild(eng::Node::create());
+  int timer = 0;
+  n->runAction(wait(1));
+  n->scheduleOnce(
+      "t", [&] { ++timer; }, 0.1f);
+  b->addChild(n->shared_from_this());
+  EXPECT_EQ(n->getParent(), b);
+  EXPECT_TRUE(a->getChildren().empty());
+  seconds(0.2f);
+  EXPECT_EQ(timer, 1);
+  EXPECT_EQ(n->getNumberOfRunningActions(), 1);
+  // Removing stops them for good, also when the node is added again.
+  n->runAction(wait(1));
+  auto keep = n->shared_from_this();
+  n->removeFromParent();
+  EXPECT_EQ(n->getNumberOfRunningActions(), 0);
+  layer->addChild(keep);
+  seconds(0.2f);
+  EXPECT_EQ(n->getNumberOfRunningActions(), 0);
+}
+
 TEST_F(UpdateTest, ActionsMadeBeforeEnteringStartOnEnter) {
   auto* layer = runNewScene();
   auto n = eng::Node::create();
