@@ -7,13 +7,16 @@
 
 #include "app/game_app.h"
 #include "common/globals.h"
+#include "engine/native/jni/jni_bridge.h"
 
 namespace {
 std::unique_ptr<eng::Application> theApp;
 }
 
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) {
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   __android_log_print(ANDROID_LOG_DEBUG, "mallday", "library loaded, creating the game");
+  // The ad bridge reaches the platform's ad service over this VM.
+  eng::Native::set(std::make_unique<eng::JniBridge>(vm));
   theApp.reset();
   theApp = std::make_unique<Game_App>();
   registerGlobals();
