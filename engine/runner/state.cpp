@@ -40,15 +40,6 @@ std::vector<Node*> sortedChildren(Node* node) {
   return kids;
 }
 
-void walk(Node* node, bool visible, std::vector<DrawnNode>& out) {
-  visible = visible && node->isVisible();
-  auto kids = sortedChildren(node);
-  size_t i = 0;
-  for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) walk(kids[i], visible, out);
-  out.push_back({node, visible});
-  for (; i < kids.size(); ++i) walk(kids[i], visible, out);
-}
-
 Json globalsJson() {
   Json g = Json::object();
   for (const auto& [name, global] : registry::globals()) {
@@ -187,16 +178,6 @@ Json stateJson(const Events& events) {
   return j;
 }
 
-std::vector<DrawnNode> drawingOrder(Node* root) {
-  std::vector<DrawnNode> out;
-  if (!root) return out;
-  walk(root, true, out);
-  std::stable_sort(out.begin(), out.end(), [](const DrawnNode& a, const DrawnNode& b) {
-    return a.node->getGlobalZOrder() < b.node->getGlobalZOrder();
-  });
-  return out;
-}
-
 bool matches(const Selector& s, Node* node) {
   switch (s.by) {
     case Selector::By::Image: {
@@ -225,17 +206,15 @@ bool matches(const Selector& s, Node* node) {
 
 Node* findNode(Node* root, const Selector& s, bool visibleOnly) {
   int seen = 0;
-  for (const DrawnNode& d : drawingOrder(root)) {
-    if (visibleOnly && !d.visible) continue;
-    if (matches(s, d.node) && ++seen == s.nth) return d.node;
-  }
+  for (Node* node : eng::drawingOrder(root, visibleOnly))
+    if (matches(s, node) && ++seen == s.nth) return node;
   return nullptr;
 }
 
 int countNodes(Node* root, const Selector& s) {
   int n = 0;
-  for (const DrawnNode& d : drawingOrder(root))
-    if (matches(s, d.node)) ++n;
+  for (Node* node : eng::drawingOrder(root, false))
+    if (matches(s, node)) ++n;
   return n;
 }
 

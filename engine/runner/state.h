@@ -36,15 +36,9 @@ Json nodeJson(Node* node);
 // The whole dump object.
 Json stateJson(const Events& events);
 
-struct DrawnNode {
-  Node* node;
-  bool visible;  // the node and all its ancestors are visible
-};
-// Every node under `root` in drawing order (z below 0 before the parent, then the parent,
-// then the rest; equal z in insertion order; global z last of all).
-std::vector<DrawnNode> drawingOrder(Node* root);
 bool matches(const Selector& selector, Node* node);
-// The N-th node of the selector in drawing order, visible ones only when `visibleOnly`.
+// The N-th node of the selector in drawing order (eng::drawingOrder), visible ones only
+// (the node and all its ancestors) when `visibleOnly`.
 Node* findNode(Node* root, const Selector& selector, bool visibleOnly);
 int countNodes(Node* root, const Selector& selector);
 
