@@ -71,7 +71,7 @@ class Director {
   void tick(float dt);
   // Draws the running scene (and a transition) through the renderer.
   void drawFrame();
-  float getTotalTime() const { return time_; }
+  float getTotalTime() const { return static_cast<float>(time_); }
   unsigned long getFrameCount() const { return frames_; }
 
   // ---- services (set by the platform at start-up) ----
@@ -111,7 +111,7 @@ class Director {
   float interval_ = 1.0f / 60;
   std::vector<Ptr<Scene>> stack_;
   bool paused_ = false, animating_ = true, ended_ = false;
-  float time_ = 0;
+  double time_ = 0;
   unsigned long frames_ = 0;
   EventDispatcher dispatcher_;
   Renderer* renderer_ = nullptr;
