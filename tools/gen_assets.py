@@ -236,6 +236,7 @@ def placeholder_svg(name: str, w: int, h: int, color: str | None, label: str | N
     background = w >= 900 and h >= 600
     sw = max(1.0, min(w, h) * 0.04)
     if background:
+        sw = 4.0
         shape = (f'<rect width="{w}" height="{h}" fill="{hexcolor(fill)}"/>'
                  f'<rect x="{sw}" y="{sw}" width="{w - 2 * sw}" height="{h - 2 * sw}" '
                  f'fill="none" stroke="{hexcolor(dark)}" stroke-width="{2 * sw}"/>')
