@@ -16,8 +16,11 @@ inline float progress(float elapsed, float duration) {
   return std::clamp(elapsed / duration, 0.0f, 1.0f);
 }
 
+// Time of the last step beyond the end; rounding noise below the tolerance counts as none,
+// so that a loop of steps that are whole numbers of frames does not drift.
 inline float excess(float elapsed, float duration) {
-  return duration >= 0 ? std::max(0.0f, elapsed - duration) : 0.0f;
+  const float over = elapsed - duration;
+  return over > kTolerance ? over : 0.0f;
 }
 
 }  // namespace eng::action_time

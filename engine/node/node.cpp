@@ -358,6 +358,17 @@ Action* Node::runAction(const Ptr<Action>& action) {
   return action.get();
 }
 
+namespace {
+// An action stopped while the node's actions are being run is told at once, so that a
+// sequence whose callback stopped it runs none of its further steps; the object itself is
+// released after the loop (and not stopped a second time).
+void stopNow(detail::ActionSlot& s) {
+  if (!s.started) return;
+  s.started = false;
+  s.action->stop();
+}
+}  // namespace
+
 void Node::stopAllActions() {
   if (actionsRunning_) {
     for (auto& s : actions_)
@@ -365,6 +376,7 @@ void Node::stopAllActions() {
         s.dead = true;
         --liveActions_;
         ++deadActions_;
+        stopNow(s);
       }
     return;
   }
@@ -382,6 +394,7 @@ void Node::stopAction(Action* action) {
     s.dead = true;
     --liveActions_;
     ++deadActions_;
+    if (actionsRunning_) stopNow(s);
     break;
   }
   if (!actionsRunning_) sweepActions();

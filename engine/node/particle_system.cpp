@@ -28,6 +28,7 @@ struct Loaded {
 // Descriptions and their textures, read once per file and renderer.
 struct DescCache {
   Renderer* renderer = nullptr;
+  unsigned generation = 0;
   std::unordered_map<std::string, Loaded> entries;
   std::set<std::string> reported;
 };
@@ -117,17 +118,23 @@ unsigned nextSeed() {
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& plistFile) {
   DescCache& c = descCache();
   Renderer* renderer = &activeRenderer();
+  if (c.generation != textureCacheGeneration()) {
+    c.entries.clear();
+    c.reported.clear();
+    c.generation = textureCacheGeneration();
+  }
   if (c.renderer != renderer) {
     c.entries.clear();
     c.renderer = renderer;
   }
-  auto it = c.entries.find(plistFile);
+  const std::string path = Director::get().fullPath(plistFile);
+  auto it = c.entries.find(path);
   if (it == c.entries.end()) {
     std::string text;
     std::optional<ParticleDesc> desc;
-    if (readFile(Director::get().fullPath(plistFile), text)) desc = parseParticleDesc(text);
+    if (readFile(path, text)) desc = parseParticleDesc(text);
     if (!desc) {
-      if (c.reported.insert(plistFile).second)
+      if (c.reported.insert(path).second)
         log("Missing or unreadable particle file: %s", plistFile.c_str());
       return nullptr;
     }
@@ -135,7 +142,7 @@ Ptr<ParticleSystem> ParticleSystem::create(const std::string& plistFile) {
     l.desc = std::move(*desc);
     l.texture = textureFor(l.desc, plistFile);
     l.desc.textureImageData.clear();  // decoded once; no need to keep the text
-    it = c.entries.emplace(plistFile, std::move(l)).first;
+    it = c.entries.emplace(path, std::move(l)).first;
   }
   auto p = std::make_shared<ParticleSystem>();
   if (!p->init()) return nullptr;
@@ -237,11 +244,10 @@ void ParticleSystem::engineStep(float dt) {
       if (life > 0) {
         const float interval = life / static_cast<float>(capacity);
         if (particles_.size() < capacity) emitCounter_ += dt;
-        while (particles_.size() < capacity && emitCounter_ > interval) {
+        while (particles_.size() < capacity && emitCounter_ + 1e-6f >= interval) {
           emit();
           emitCounter_ -= interval;
         }
-        if (particles_.size() >= capacity) emitCounter_ = 0;
       } else {
         while (particles_.size() < capacity) emit();
       }

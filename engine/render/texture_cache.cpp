@@ -14,6 +14,7 @@ struct Cache {
   Renderer* renderer = nullptr;
   std::unordered_map<std::string, Ptr<Texture>> textures;
   std::set<std::string> reported;
+  unsigned generation = 0;
 };
 
 Cache& cache() {
@@ -53,6 +54,9 @@ void clearTextureCache() {
   c.textures.clear();
   c.reported.clear();
   c.renderer = nullptr;
+  ++c.generation;
 }
+
+unsigned textureCacheGeneration() { return cache().generation; }
 
 }  // namespace eng

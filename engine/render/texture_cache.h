@@ -15,7 +15,10 @@ Renderer& activeRenderer();
 // renderer. A missing or unreadable file gives null and one log line per file.
 Ptr<Texture> loadTexture(const std::string& file);
 
-// Forgets every cached texture and which missing files were logged.
+// Forgets every cached texture and which missing files were logged (also the particle
+// descriptions read so far).
 void clearTextureCache();
+// Counts the clears, so that other caches of loaded assets can follow.
+unsigned textureCacheGeneration();
 
 }  // namespace eng
