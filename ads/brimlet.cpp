@@ -18,11 +18,11 @@ constexpr const char* kText = "()Ljava/lang/String;";
 
 void callVoid(const char* method, const char* sig = kVoid, const std::vector<int32_t>& args = {}) {
   // A method the platform lacks is skipped: the game never depends on an ad.
-  eng::Native::get().callVoid(Brimlet::kJavaClass, method, sig, args);
+  eng::Native::get().callVoid(brimlet::kJavaClass, method, sig, args);
 }
 
 std::optional<std::string> callText(const char* method) {
-  return eng::Native::get().callString(Brimlet::kJavaClass, method, kText);
+  return eng::Native::get().callString(brimlet::kJavaClass, method, kText);
 }
 
 bool answersYes(const char* method) {
@@ -63,7 +63,7 @@ void Brimlet::showBannerAdsTop() { callVoid("bannerAdTop"); }
 
 int Brimlet::getBannerHeight() {
   std::optional<std::string> text = callText("bannerHeight");
-  return text ? parseBannerHeight(text->c_str()) : 0;
+  return text ? brimlet::parseBannerHeight(text->c_str()) : 0;
 }
 
 void Brimlet::showBannerAdsBottom() { callVoid("bannerAdBottom"); }
@@ -88,7 +88,7 @@ void Brimlet::setBrimletRewardListener(BrimletRewardListener* listener) {
 
 void Brimlet::removeBrimletRewardListener() { brimletRewardListener = nullptr; }
 
-int Brimlet::parseBannerHeight(const char* text) {
+int brimlet::parseBannerHeight(const char* text) {
   if (!text) return 0;
   const char* p = text;
   // White space as the C library counts it, in the "C" locale.

@@ -1,5 +1,5 @@
 // The ad bridge: every operation calls one static method of the platform's ad bridge class
-// (kJavaClass) by name and signature through the engine's native bridge. The game never
+// (brimlet::kJavaClass) by name and signature through the engine's native bridge. The game never
 // waits for an ad: void calls return at once, and a method the platform lacks is skipped.
 //
 //   Brimlet::hideRectangleBanner();
@@ -24,7 +24,8 @@ class BrimletRewardListener {
 
 class Brimlet {
  public:
-  // Positions of the rectangle ad, passed on as an int; their meaning is the platform's.
+  // Positions of the rectangle ad, passed on as an int. The platform side places the ad;
+  // the names say where ours puts it for each code.
   enum rectangleBannerPostion : int {
     RECT_TOP_LEFT = 0,
     RECT_TOP_CENTER = 1,
@@ -36,9 +37,6 @@ class Brimlet {
     RECT_BOTTOM_CENTER = 7,
     RECT_BOTTOM_RIGHT = 8,
   };
-
-  // The platform class whose static methods serve the ads.
-  static constexpr const char* kJavaClass = "org/mallday/ads/AdBridge";
 
   Brimlet() = delete;
 
@@ -57,15 +55,22 @@ class Brimlet {
   static void showRectangleBanner(rectangleBannerPostion position);
   static void hideRectangleBanner();
   // (x, y) is the bottom-left corner of the icon's rectangle in the design space; the
-  // platform is given that rectangle in view pixels (x, y of its top-left corner, width,
-  // height), each truncated toward zero.
+  // platform is given that rectangle in frame pixels (x, y of the same corner, counted from
+  // the bottom-left corner of the screen, width, height), each truncated toward zero.
   static void showIconAd(float x, float y, float width, float height);
   // Gives the icon ad zero size, which removes it.
   static void hideIconAd();
   static void setBrimletRewardListener(BrimletRewardListener* listener);
   static void removeBrimletRewardListener();
-
-  // The reading of "bannerHeight"'s text: a decimal integer at its start (leading white
-  // space skipped, optional sign); 0 when there is none or it does not fit an int.
-  static int parseBannerHeight(const char* text);
 };
+
+namespace brimlet {
+
+// The platform class whose static methods serve the ads.
+inline constexpr const char* kJavaClass = "org/mallday/ads/AdBridge";
+
+// The reading of "bannerHeight"'s text: a decimal integer at its start (leading white
+// space skipped, optional sign); 0 when there is none or it does not fit an int.
+int parseBannerHeight(const char* text);
+
+}  // namespace brimlet

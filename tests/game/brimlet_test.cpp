@@ -28,7 +28,7 @@ class BrimletTest : public ::testing::Test {
   std::vector<std::string> calls() {
     std::vector<std::string> out;
     for (const eng::NullNative::Call& c : null->takeCalls()) {
-      EXPECT_EQ(c.cls, Brimlet::kJavaClass);
+      EXPECT_EQ(c.cls, brimlet::kJavaClass);
       std::string line = c.method + " " + c.sig;
       for (int32_t a : c.args) line += " " + std::to_string(a);
       out.push_back(line);
@@ -137,9 +137,9 @@ TEST(BrimletBannerText, ReadsADecimalIntegerFromTheStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Brimlet::parseBannerHeight(c.text), c.height);
+    EXPECT_EQ(brimlet::parseBannerHeight(c.text), c.height);
   }
-  EXPECT_EQ(Brimlet::parseBannerHeight(nullptr), 0);
+  EXPECT_EQ(brimlet::parseBannerHeight(nullptr), 0);
 }
 
 struct Counter : BrimletRewardListener {
