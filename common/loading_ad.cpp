@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kFont = "fonts/Marker Felt.ttf";
 }
 
+REGISTER_SCENE(Loading_AD);
+
 eng::Ptr<Loading_AD> Loading_AD::create() { return eng::createNode<Loading_AD>(); }
 
 eng::Ptr<eng::Scene> Loading_AD::createScene() { return SceneSkeleton::createScene<Loading_AD>(); }
