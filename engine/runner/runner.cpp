@@ -424,7 +424,8 @@ std::string Runner::execute(const Command& c) {
 }
 
 void Runner::finish() {
-  out_ << "{\"ended\":true,\"t\":" << Json(Director::get().getTotalTime()).str() << "}\n";
+  out_ << "{\"ended\":true,\"t\":" << Json(frameTime(Director::get().getFrameCount())).str()
+       << "}\n";
   out_.flush();
 }
 

@@ -59,6 +59,10 @@ Json globalsJson() {
 
 }  // namespace
 
+float frameTime(unsigned long frame) {
+  return static_cast<float>(static_cast<double>(frame) / 60.0);
+}
+
 std::string sceneClassName(Scene* scene) {
   if (!scene) return "";
   if (auto* t = dynamic_cast<TransitionScene*>(scene)) {
@@ -118,7 +122,7 @@ Json nodeJson(Node* node) {
 Json stateJson(const Events& events) {
   Director& d = Director::get();
   Json j = Json::object();
-  j.set("t", d.getTotalTime());
+  j.set("t", frameTime(d.getFrameCount()));
   j.set("frame", d.getFrameCount());
   j.set("scene", sceneClassName(d.getRunningScene()));
   Json stack = Json::array();
@@ -142,7 +146,7 @@ Json stateJson(const Events& events) {
   Json calls = Json::array();
   for (const auto& c : events.audio) {
     Json e = Json::object();
-    e.set("t", c.t);
+    e.set("t", frameTime(c.frame));
     e.set("op", c.op);
     if (c.hasFile) e.set("file", c.file);
     if (c.hasId) e.set("id", c.id);
@@ -155,7 +159,7 @@ Json stateJson(const Events& events) {
   Json ads = Json::array();
   for (const auto& c : events.ads) {
     Json e = Json::object();
-    e.set("t", c.t);
+    e.set("t", frameTime(c.frame));
     e.set("method", c.method);
     e.set("sig", c.sig);
     Json args = Json::array();

@@ -24,6 +24,10 @@ struct Events {
   }
 };
 
+// Game seconds at a frame of the headless clock (exactly 1/60 s a frame): the frame count
+// over 60, free of the rounding a sum of float steps gathers.
+float frameTime(unsigned long frame);
+
 // Class name of the game's layer of a scene (the scene's own class when it has one, else its
 // first child of a game class); for a transition, that of the incoming scene.
 std::string sceneClassName(Scene* scene);

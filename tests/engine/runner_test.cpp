@@ -256,13 +256,8 @@ TEST_F(RunnerTest, DumpHasExactlyTheKeysOfTheContract) {
 TEST_F(RunnerTest, TheEndOfTheGameEndsTheRunWithItsTime) {
   ASSERT_EQ(run("goto Runner_Demo\nwait 1\nkey back\nframes 10\nexpect scene never\n"), 0)
       << err_.str();
-  const std::string out = out_.str();
-  ASSERT_EQ(out.rfind("{\"ended\":true,\"t\":", 0), 0u) << out;
-  EXPECT_EQ(out.back(), '\n');
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
-  auto j = eng::runner::Json::parse(out.substr(0, out.size() - 1));
-  ASSERT_TRUE(j);
-  EXPECT_NEAR(j->find("t")->asNumber(), 1.0, 1e-4);
+  // Frames of exactly 1/60 s: one second is 1, not the sum of 60 rounded steps.
+  EXPECT_EQ(out_.str(), "{\"ended\":true,\"t\":1}\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 NullAudio::Call& NullAudio::record(const char* op) {
   Call c;
   c.t = Director::get().getTotalTime();
+  c.frame = Director::get().getFrameCount();
   c.op = op;
   calls_.push_back(std::move(c));
   return calls_.back();

@@ -13,10 +13,11 @@ namespace eng {
 class NullAudio : public AudioEngine {
  public:
   struct Call {
-    float t = 0;
-    std::string op;    // playMusic, pauseMusic, ..., play, stop, ..., preload
-    std::string file;  // "" when the call has none
-    unsigned id = 0;   // play (returned) and stop (asked); 0 otherwise
+    float t = 0;              // the director's game time
+    unsigned long frame = 0;  // the director's frame count
+    std::string op;           // playMusic, pauseMusic, ..., play, stop, ..., preload
+    std::string file;         // "" when the call has none
+    unsigned id = 0;          // play (returned) and stop (asked); 0 otherwise
     bool loop = false;
     float volume = -1;  // musicVolume, effectsVolume, play (gain); -1 when the call has none
     bool hasFile = false, hasId = false, hasLoop = false;

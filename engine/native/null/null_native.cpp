@@ -6,7 +6,8 @@ namespace eng {
 
 void NullNative::record(const std::string& cls, const std::string& method, const std::string& sig,
                         const std::vector<int32_t>& args) {
-  calls_.push_back({Director::get().getTotalTime(), cls, method, sig, args});
+  calls_.push_back(
+      {Director::get().getTotalTime(), Director::get().getFrameCount(), cls, method, sig, args});
 }
 
 bool NullNative::callVoid(const std::string& cls, const std::string& method, const std::string& sig,

@@ -13,7 +13,8 @@ namespace eng {
 class NullNative : public NativeBridge {
  public:
   struct Call {
-    float t = 0;
+    float t = 0;              // the director's game time
+    unsigned long frame = 0;  // the director's frame count
     std::string cls, method, sig;
     std::vector<int32_t> args;
   };
