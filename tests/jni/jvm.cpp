@@ -37,11 +37,14 @@ jint JNICALL keepOutput(FILE* stream, const char* format, va_list args) {
 
 JavaVM* create() {
   std::string classPath = std::string("-Djava.class.path=") + MALLDAY_JNI_CLASSES;
-  std::vector<JavaVMOption> options(3);
+  std::vector<JavaVMOption> options(5);
   options[0].optionString = classPath.data();
   options[1].optionString = const_cast<char*>("-Xcheck:jni");  // warns of JNI misuse
   options[2].optionString = const_cast<char*>("vfprintf");
   options[2].extraInfo = reinterpret_cast<void*>(&keepOutput);
+  // A small VM: the tests run side by side, each in a process of its own.
+  options[3].optionString = const_cast<char*>("-Xmx64m");
+  options[4].optionString = const_cast<char*>("-XX:+UseSerialGC");
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_8;
   args.nOptions = static_cast<jint>(options.size());
