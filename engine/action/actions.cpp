@@ -415,17 +415,22 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
     const unsigned run = run_;
     float left = dt;
     while (index_ < children_.size()) {
-      Child& c = children_[index_];
-      if (!c.runsNoCode) guard.hold(this, target_);
       if (!childStarted_) {
+        // The running child is kept at hand: a frame's step touches no other child.
+        const Child& c = children_[index_];
+        current_ = c.action.get();
+        currentRunsNoCode_ = c.runsNoCode;
+        if (!currentRunsNoCode_) guard.hold(this, target_);
         childStarted_ = true;
-        c.action->startWithTarget(target_);
+        current_->startWithTarget(target_);
         if (run != run_) return;
+      } else if (!currentRunsNoCode_) {
+        guard.hold(this, target_);
       }
-      c.action->step(left);
+      current_->step(left);
       if (run != run_) return;
-      if (!c.action->isDone()) return;
-      left = c.action->excessTime();
+      if (!current_->isDone()) return;
+      left = current_->excessTime();
       childStarted_ = false;
       ++index_;
     }
@@ -447,6 +452,8 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
       if (!c.runsNoCode) guard.hold(this, target_);
       if (!childStarted_) {
         childStarted_ = true;
+        current_ = c.action.get();
+        currentRunsNoCode_ = c.runsNoCode;
         c.action->startWithTarget(target_);
         if (run != run_) return;
       }
@@ -465,7 +472,8 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
 
  private:
   std::vector<Child> children_;
-  bool runsNoCode_ = false;
+  bool runsNoCode_ = false, currentRunsNoCode_ = false;
+  Action* current_ = nullptr;
   size_t index_ = 0;
   bool childStarted_ = false;
   float childStart_ = 0, excess_ = 0;
