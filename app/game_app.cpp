@@ -2,6 +2,7 @@
 
 #include "ads/brimlet.h"
 #include "common/globals.h"
+#include "menus/main_screen.h"
 
 namespace {
 
@@ -9,11 +10,6 @@ constexpr const char* kMusic = "LEVEL SCREEN MUSIC.mp3";
 
 // Frame heights in pixels of the screens that are not wide (compared exactly).
 constexpr float kNotWideHeights[] = {768, 1024, 1536, 1620, 1668, 2048, 2160, 2224, 2388, 2732};
-
-eng::Ptr<eng::Scene> makeMainScreen() {
-  if (auto factory = eng::registry::findScene("KOV_Main_Screen")) return factory();
-  return nullptr;
-}
 
 }  // namespace
 
@@ -66,7 +62,7 @@ bool Game_App::applicationDidFinishLaunching() {
     IPHONEHEIGHT = 130.0f;
   }
 
-  if (auto scene = makeMainScreen()) director.runWithScene(scene);
+  director.runWithScene(KOV_Main_Screen::createScene());
 
   Brimlet::showBannerAdsTop();
 

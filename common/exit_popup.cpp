@@ -3,21 +3,16 @@
 #include "ads/brimlet.h"
 #include "common/globals.h"
 #include "common/skeleton.h"
+#include "menus/level_screen.h"
 
 namespace {
 
 constexpr eng::Vec2 kPark{10000, 10000};
 
-eng::Ptr<eng::Scene> makeLevelSelect() {
-  if (auto factory = eng::registry::findScene("Level_screen_L")) return factory();
-  return nullptr;
-}
-
 // Yes leaves the level for the street. A popup scene pushed over a level's main scene
 // would otherwise leave that paused scene behind on the stack, so the whole stack goes.
 void leaveForStreet() {
-  auto street = makeLevelSelect();
-  if (!street) return;
+  auto street = Level_screen_L::createScene();
   auto& director = eng::Director::get();
   for (size_t n = director.getSceneStack().size(); n > 1; --n) director.popScene();
   director.replaceScene(street);

@@ -55,7 +55,6 @@ TEST_F(ShellTest, NotWideHeightsAreExactlyTheTenListed) {
 }
 
 TEST_F(ShellTest, LaunchStartsMusicMarksTheStoreShowsTheBannerAndPreloads) {
-  shelltest::ensureScene("KOV_Main_Screen");
   Game_App app;
   ASSERT_TRUE(app.applicationDidFinishLaunching());
 

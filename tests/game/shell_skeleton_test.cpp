@@ -76,7 +76,6 @@ class SkeletonTest : public ShellTest {
     writePng("Exit_Yes_Button.png", 100, 100);
     writePng("Exit_No_Button.png", 100, 100);
     writePng("Exit_More_Button.png", 100, 100);
-    shelltest::ensureScene("Level_screen_L");
   }
 
   template <class P = Probe>
