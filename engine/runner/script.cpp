@@ -70,7 +70,7 @@ bool validPath(const std::string& path) {
     } else if (path[i] == '[') {
       size_t j = i + 1;
       while (j < path.size() && path[j] >= '0' && path[j] <= '9') ++j;
-      if (j == i + 1 || j >= path.size() || path[j] != ']') return false;
+      if (j == i + 1 || j - i - 1 > 9 || j >= path.size() || path[j] != ']') return false;
       i = j + 1;
     } else {
       return false;

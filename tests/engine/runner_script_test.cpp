@@ -106,6 +106,7 @@ TEST(RunnerScript, MalformedLines) {
       {"expect t < abc", "compare numbers only"},
       {"expect globals..x 1", "bad path"},
       {"expect stack[x] 1", "bad path"},
+      {"expect stack[99999999999999999999] 1", "bad path"},
       {"expect node a.png", "expect node SELECTOR FIELD"},
       {"expect audio-played a.mp3 lots", "the value is a count"},
       {"expect music [1,2", "not a JSON value"},
