@@ -71,7 +71,10 @@ TEST_F(MainScreenTest, PlayStartsOneFadeToTheStreet) {
   EXPECT_EQ(played("button_tap_new.mp3"), 1);
   EXPECT_FALSE(eng::Director::get().hasEnded());
   ASSERT_NE(screen->playParticles(), nullptr);
-  EXPECT_EQ(screen->playParticles()->getPosition(), screen->playButton()->getPosition());
+  // On the button, which has begun its jump.
+  EXPECT_FLOAT_EQ(screen->playParticles()->getPositionX(), 288);
+  EXPECT_NEAR(screen->playParticles()->getPositionY(), 346, 10);
+  EXPECT_TRUE(screen->playParticles()->isActive());
 
   wait(0.9f);
   EXPECT_FALSE(inTransition());  // the jump lasts 1 s
@@ -114,7 +117,7 @@ TEST_F(MainScreenTest, TouchesInTheFirstSecondAreIgnored) {
   tap(centre(screen->playButton()));
   EXPECT_TRUE(isSound);
   EXPECT_EQ(played("tap_item.mp3"), 0);
-  EXPECT_TRUE(inputOn() == false);
+  EXPECT_FALSE(inputOn());
 }
 
 TEST_F(MainScreenTest, LayoutOnNormalAndWideScreens) {
