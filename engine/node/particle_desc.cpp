@@ -255,6 +255,7 @@ const std::unordered_map<std::string, Setter>& setters() {
         {"emitterType",
          [](D& d, double v) { d.emitterType = v == 1 ? D::Emitter::Radial : D::Emitter::Gravity; }},
         {"duration", field(&D::duration)},
+        {"emissionRate", field(&D::emissionRate)},
         {"particleLifespan", field(&D::particleLifespan)},
         {"particleLifespanVariance", field(&D::particleLifespanVariance)},
         {"angle", field(&D::angle)},

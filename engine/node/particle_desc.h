@@ -12,7 +12,8 @@ namespace eng {
 struct ParticleDesc {
   enum class Emitter { Gravity = 0, Radial = 1 } emitterType = Emitter::Gravity;
   int maxParticles = 0;
-  float duration = -1;  // -1: forever
+  float emissionRate = -1;  // particles a second; -1: maxParticles / particleLifespan
+  float duration = -1;      // -1: forever
   float particleLifespan = 1, particleLifespanVariance = 0;
   float angle = 0, angleVariance = 0;
   float speed = 0, speedVariance = 0;

@@ -189,7 +189,7 @@ void ParticleSystem::emit() {
   Particle p;
   p.life = std::max(0.0f, d.particleLifespan + d.particleLifespanVariance * random11());
   p.pos = {d.sourcePositionVariance.x * random11(), d.sourcePositionVariance.y * random11()};
-  p.start = {0, 0};
+  p.start = getPosition();  // emitted particles stay where they were let go
   const float life = std::max(p.life, 1e-6f);
 
   Color4F start{clamp01(d.startColor.r + d.startColorVariance.r * random11()),
@@ -240,17 +240,19 @@ void ParticleSystem::engineStep(float dt) {
   const size_t capacity = static_cast<size_t>(desc_.maxParticles);
   if (emitting_) {
     if (capacity > 0) {
-      const float life = desc_.particleLifespan;
-      if (life > 0) {
-        const float interval = life / static_cast<float>(capacity);
+      const float rate =
+          desc_.emissionRate > 0
+              ? desc_.emissionRate
+              : (desc_.particleLifespan > 0 ? static_cast<float>(capacity) / desc_.particleLifespan
+                                            : 0.0f);
+      if (rate > 0 && std::isfinite(rate)) {
+        const float interval = 1.0f / rate;
         if (particles_.size() < capacity) emitCounter_ += dt;
         while (particles_.size() < capacity && emitCounter_ + 1e-6f >= interval) {
           emit();
           emitCounter_ -= interval;
         }
-      } else {
-        while (particles_.size() < capacity) emit();
-      }
+      }  // no lifespan and no rate: nothing would live to be seen
     }
     elapsed_ += dt;
     if (desc_.duration >= 0 && elapsed_ > desc_.duration) stopSystem();
@@ -298,14 +300,20 @@ void ParticleSystem::engineStep(float dt) {
 void ParticleSystem::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
   if (!texture_ || particles_.empty()) return;
   const BlendFunc blend = blendOf(desc_);
+  // Particles do not follow the emitter when it moves: each is drawn shifted by how far the
+  // emitter has gone since it was emitted (in the emitter's own units).
+  const Vec2 here = getPosition();
+  const float sx = getScaleX() != 0 ? getScaleX() : 1.0f;
+  const float sy = getScaleY() != 0 ? getScaleY() : 1.0f;
   for (const Particle& p : particles_) {
     if (p.size <= 0) continue;
+    const Vec2 at{p.pos.x + (p.start.x - here.x) / sx, p.pos.y + (p.start.y - here.y) / sy};
     const float h = p.size / 2;
     // Rotation is clockwise in degrees, like a node's.
     const float r = -p.rotation * kDegToRad;
     const float c = std::cos(r), s = std::sin(r);
     auto corner = [&](float x, float y) {
-      return world.apply({p.pos.x + x * c - y * s, p.pos.y + x * s + y * c});
+      return world.apply({at.x + x * c - y * s, at.y + x * s + y * c});
     };
     Color4B col{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
                 quad_util::mulByte(toByte(p.color.a), opacity)};

@@ -336,6 +336,45 @@ TEST_F(ParticleSystemTest, RadialParticlesCircleAtTheirRadius) {
   for (auto c : r.at) EXPECT_NEAR(c.length(), 100, 0.1f);
 }
 
+TEST_F(ParticleSystemTest, ParticlesStayWhereTheyWereLetGoWhenTheEmitterMoves) {
+  eng::ParticleDesc d;
+  d.maxParticles = 1;
+  d.particleLifespan = 10;
+  d.emissionRate = 60;
+  d.startParticleSize = 4;
+  d.textureImageData = base64(png(4, 4));
+  auto* layer = runNewScene();
+  auto p = eng::ParticleSystem::createWithDesc(d);
+  p->setPosition({100, 100});
+  layer->addChild(p);
+  frames(2);
+  p->setPosition({300, 150});
+  Centres r;
+  p->visit(r, eng::Affine{}, 255);
+  ASSERT_EQ(r.at.size(), 1u);
+  EXPECT_NEAR(r.at[0].x, 100, 1e-3f);
+  EXPECT_NEAR(r.at[0].y, 100, 1e-3f);
+}
+
+TEST_F(ParticleSystemTest, EmissionRateFromTheDescriptionOrFromCountAndLife) {
+  auto* layer = runNewScene();
+  for (auto [text, expected] : {std::pair{"<dict><key>maxParticles</key><integer>100</integer>"
+                                          "<key>particleLifespan</key><real>2</real></dict>",
+                                          25},  // 50 a second for half a second
+                                std::pair{"<dict><key>maxParticles</key><integer>100</integer>"
+                                          "<key>particleLifespan</key><real>2</real>"
+                                          "<key>emissionRate</key><real>200</real></dict>",
+                                          100}}) {
+    auto d = eng::parseParticleDesc(text);
+    ASSERT_TRUE(d);
+    auto p = eng::ParticleSystem::createWithDesc(*d);
+    layer->addChild(p);
+    frames(30);
+    EXPECT_NEAR(p->getParticleCount(), expected, 1) << text;
+    p->removeFromParent();
+  }
+}
+
 TEST_F(ParticleSystemTest, MissingOrBrokenFileGivesNullAndOneLogLine) {
   writeFile("broken.plist", "this is not a plist");
   EXPECT_FALSE(eng::ParticleSystem::create("nothing.plist"));
