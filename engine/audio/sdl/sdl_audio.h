@@ -1,0 +1,73 @@
+// Sound on SDL2_mixer: one looping or single music track and up to 32 effects at once.
+// Without a sound device the engine plays silently and says so once in the log; every
+// call keeps the same state and ids as with a device. A file that cannot be loaded stays
+// silent and is logged once. SDL_mixer has no pitch: the pitch argument is ignored.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+
+typedef struct Mix_Chunk Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace eng::sdl {
+
+class SdlAudio : public AudioEngine {
+ public:
+  // Opens the default device, or plays silently when there is none.
+  SdlAudio();
+  // `useDevice` false: silent from the start (tests).
+  explicit SdlAudio(bool useDevice);
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  void playBackgroundMusic(const std::string& file, bool loop) override;
+  void pauseBackgroundMusic() override;
+  void resumeBackgroundMusic() override;
+  void stopBackgroundMusic() override;
+  // True while a track sounds: started, not stopped, not paused, not run out.
+  bool isBackgroundMusicPlaying() const override;
+  void setBackgroundMusicVolume(float v) override;
+  float getBackgroundMusicVolume() const override { return musicVolume_; }
+
+  unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                      float pan = 0.0f, float gain = 1.0f) override;
+  void stopEffect(unsigned id) override;
+  void pauseAllEffects() override;
+  void resumeAllEffects() override;
+  void stopAllEffects() override;
+  void setEffectsVolume(float v) override;
+  float getEffectsVolume() const override { return effectsVolume_; }
+  void preloadEffect(const std::string& file) override;
+  void end() override;
+
+  bool hasDevice() const { return device_; }
+  // Whether effect `id` is still sounding (or, silent, was started and not stopped).
+  bool isEffectPlaying(unsigned id) const;
+
+ private:
+  void open();
+  Mix_Chunk* chunk(const std::string& file);
+  void failedOnce(const std::string& file, const char* what);
+
+  bool device_ = false;
+  std::string musicFile_;
+  bool musicLoop_ = false, musicPlaying_ = false, musicPaused_ = false;
+  float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
+  Mix_Music* music_ = nullptr;
+  unsigned nextId_ = 1;
+  struct Channel {
+    unsigned id = 0;
+    float gain = 1.0f;
+  };
+  std::vector<Channel> channels_;
+  std::set<unsigned> silentLive_;  // without a device: ids started and not stopped
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::set<std::string> failed_;
+};
+
+}  // namespace eng::sdl

@@ -1,1 +1,0 @@
-// Empty until the SDL backends land.

@@ -1,0 +1,459 @@
+#include "engine/render/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/log.h"
+
+namespace eng::sdl {
+
+namespace {
+
+constexpr float kDesignW = 1024, kDesignH = 768;
+
+SDL_BlendFactor toSdl(BlendFactor f, bool srcSide, bool premultiplied) {
+  switch (f) {
+    case BlendFactor::Zero:
+      return SDL_BLENDFACTOR_ZERO;
+    case BlendFactor::One:
+      // "One" on the source side stands for a premultiplied source: with straight texels
+      // that is the source alpha.
+      return srcSide && !premultiplied ? SDL_BLENDFACTOR_SRC_ALPHA : SDL_BLENDFACTOR_ONE;
+    case BlendFactor::SrcAlpha:
+      return SDL_BLENDFACTOR_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+      return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DstAlpha:
+      return SDL_BLENDFACTOR_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+      return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::DstColor:
+      return SDL_BLENDFACTOR_DST_COLOR;
+    case BlendFactor::OneMinusSrcColor:
+      return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+  }
+  return SDL_BLENDFACTOR_ONE;
+}
+
+bool ensureTtf() {
+  if (TTF_WasInit()) return true;
+  return TTF_Init() == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int w, int h,
+                       std::string file, bool premultiplied)
+    : ctx_(std::move(ctx)), tex_(tex), premultiplied_(premultiplied) {
+  width_ = w;
+  height_ = h;
+  file_ = std::move(file);
+}
+
+SdlTexture::~SdlTexture() {
+  if (tex_ && ctx_->alive) SDL_DestroyTexture(tex_);
+}
+
+// ---------------------------------------------------------------------------------------
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface)
+    : ctx_(std::make_shared<RenderContext>()), surface_(surface) {
+  ctx_->renderer = renderer;
+  // Probe custom blend modes once on a throwaway texture.
+  if (SDL_Texture* probe =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+    SDL_BlendMode m = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    customBlend_ = SDL_SetTextureBlendMode(probe, m) == 0;
+    SDL_DestroyTexture(probe);
+  }
+  vertices_.reserve(4 * 256);
+  indices_.reserve(6 * 256);
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Renderer* renderer) {
+  return std::unique_ptr<SdlRenderer>(new SdlRenderer(renderer, nullptr));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  if (!renderer) {
+    SDL_FreeSurface(surface);
+    return nullptr;
+  }
+  std::unique_ptr<SdlRenderer> r(new SdlRenderer(renderer, surface));
+  r->setOutputSize(width, height);
+  if (!r->screen_) return nullptr;
+  return r;
+}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  if (screen_) SDL_DestroyTexture(screen_);
+  // Destroying the renderer frees every texture it made; textures still held by nodes
+  // must not free theirs afterwards.
+  SDL_DestroyRenderer(ctx_->renderer);
+  ctx_->alive = false;
+  ctx_->renderer = nullptr;
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::setOutputSize(int width, int height) {
+  if (!surface_) return;  // a window's output follows the window
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (screen_ && width == screenW_ && height == screenH_) return;
+  flush();
+  SDL_Texture* screen = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!screen) {
+    log("renderer: no %dx%d frame: %s", width, height, SDL_GetError());
+    return;
+  }
+  if (screen_) SDL_DestroyTexture(screen_);
+  screen_ = screen;
+  screenW_ = width;
+  screenH_ = height;
+  SDL_SetRenderTarget(ctx_->renderer, screen_);
+  SDL_SetRenderDrawColor(ctx_->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(ctx_->renderer);
+  targets_.clear();
+}
+
+int SdlRenderer::outputWidth() const {
+  if (screen_) return screenW_;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(ctx_->renderer, &w, &h);
+  return w;
+}
+
+int SdlRenderer::outputHeight() const {
+  if (screen_) return screenH_;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(ctx_->renderer, &w, &h);
+  return h;
+}
+
+// ---- resources ------------------------------------------------------------------------
+
+Ptr<Texture> SdlRenderer::fromSurface(SDL_Surface* surface, const std::string& file) {
+  if (!surface) return nullptr;
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx_->renderer, surface);
+  int w = surface->w, h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!tex) return nullptr;
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return std::make_shared<SdlTexture>(ctx_, tex, w, h, file, false);
+}
+
+Ptr<Texture> SdlRenderer::loadImage(const std::string& path) {
+  auto it = images_.find(path);
+  if (it != images_.end()) {
+    if (auto alive = it->second.lock()) return alive;
+  }
+  // The caller logs a failure: no line here, so a missing image is logged once.
+  Ptr<Texture> tex = fromSurface(IMG_Load(path.c_str()), path);
+  if (tex) images_[path] = tex;
+  return tex;
+}
+
+Ptr<Texture> SdlRenderer::loadImageData(const std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  return fromSurface(IMG_Load_RW(rw, 1), "");
+}
+
+Ptr<Texture> SdlRenderer::renderText(const std::string& text, const std::string& fontPath,
+                                     float size, Color4B color) {
+  if (text.empty() || !ensureTtf()) return nullptr;
+  int px = std::max(1, static_cast<int>(std::lround(size)));
+  auto key = std::make_pair(fontPath, px);
+  TTF_Font* font = nullptr;
+  if (auto it = fonts_.find(key); it != fonts_.end()) {
+    font = it->second;
+  } else {
+    font = TTF_OpenFont(fontPath.c_str(), px);
+    if (!font) return nullptr;
+    fonts_[key] = font;
+  }
+  SDL_Color c{color.r, color.g, color.b, color.a};
+  // Wrap length 0: lines break at newlines only.
+  return fromSurface(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0), "");
+}
+
+Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!tex) {
+    log("renderer: no %dx%d canvas: %s", width, height, SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  flush();
+  SDL_SetRenderTarget(ctx_->renderer, tex);
+  SDL_SetRenderDrawColor(ctx_->renderer, 0, 0, 0, 0);
+  SDL_RenderClear(ctx_->renderer);
+  if (!targets_.empty())
+    bindTarget(targets_.back());
+  else
+    SDL_SetRenderTarget(ctx_->renderer, screen_);
+  return std::make_shared<SdlTexture>(ctx_, tex, width, height, "", true);
+}
+
+// ---- drawing --------------------------------------------------------------------------
+
+SdlRenderer::Target SdlRenderer::screenTarget() const {
+  int w = outputWidth(), h = outputHeight();
+  return Target{screen_, w / kDesignW, h / kDesignH, kDesignH, {}};
+}
+
+void SdlRenderer::bindTarget(const Target& t) {
+  SDL_SetRenderTarget(ctx_->renderer, t.texture ? t.texture : screen_);
+  if (t.clips.empty())
+    SDL_RenderSetClipRect(ctx_->renderer, nullptr);
+  else
+    SDL_RenderSetClipRect(ctx_->renderer, &t.clips.back());
+}
+
+void SdlRenderer::beginFrame(Color4B clearColor) {
+  flush();
+  targets_.clear();
+  targets_.push_back(screenTarget());
+  bindTarget(targets_.back());
+  SDL_SetRenderDrawColor(ctx_->renderer, clearColor.r, clearColor.g, clearColor.b, 255);
+  SDL_RenderClear(ctx_->renderer);
+}
+
+SDL_BlendMode SdlRenderer::modeFor(BlendFunc blend, bool premultiplied,
+                                   bool* premultiplyVertex) const {
+  using F = BlendFactor;
+  *premultiplyVertex = false;
+  if (blend.dst == F::Zero && (blend.src == F::One || blend.src == F::SrcAlpha)) {
+    // Overwrite: what the quad shows replaces what was there, alpha included.
+    *premultiplyVertex = true;
+    return SDL_BLENDMODE_NONE;
+  }
+  if (blend.dst == F::OneMinusSrcAlpha && (blend.src == F::One || blend.src == F::SrcAlpha)) {
+    if (premultiplied && blend.src == F::One && customBlend_)
+      return SDL_ComposeCustomBlendMode(
+          SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+          SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    return SDL_BLENDMODE_BLEND;
+  }
+  if (blend.dst == F::One && (blend.src == F::One || blend.src == F::SrcAlpha))
+    return SDL_BLENDMODE_ADD;
+  if (blend.src == F::DstColor && blend.dst == F::Zero) return SDL_BLENDMODE_MOD;
+  if (blend.src == F::DstColor && blend.dst == F::OneMinusSrcAlpha) return SDL_BLENDMODE_MUL;
+  if (customBlend_) {
+    SDL_BlendFactor s = toSdl(blend.src, true, premultiplied);
+    SDL_BlendFactor d = toSdl(blend.dst, false, premultiplied);
+    SDL_BlendFactor sa = toSdl(blend.src, false, premultiplied);
+    return SDL_ComposeCustomBlendMode(s, d, SDL_BLENDOPERATION_ADD, sa, d, SDL_BLENDOPERATION_ADD);
+  }
+  // Software without custom modes: the nearest built-in one. A source that is wiped
+  // ({Zero, ...}) still takes the destination's alpha away under the quad.
+  if (blend.src == F::Zero) {
+    *premultiplyVertex = true;
+    return SDL_BLENDMODE_NONE;
+  }
+  return blend.dst == F::One ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+void SdlRenderer::flush() {
+  if (vertices_.empty()) return;
+  if (batchTex_) SDL_SetTextureBlendMode(batchTex_, batchMode_);
+  SDL_RenderGeometry(ctx_->renderer, batchTex_, vertices_.data(),
+                     static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+  ++geometryCalls_;
+  vertices_.clear();
+  indices_.clear();
+}
+
+void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  if (targets_.empty()) {
+    targets_.push_back(screenTarget());
+    bindTarget(targets_.back());
+  }
+  const SdlTexture* tex = nullptr;
+  if (texture) {
+    tex = dynamic_cast<const SdlTexture*>(texture);
+    if (!tex || tex->context() != ctx_.get()) return;  // not one of ours
+  }
+  bool pmVertex = false;
+  SDL_BlendMode mode = modeFor(blend, tex && tex->premultiplied(), &pmVertex);
+  SDL_Texture* sdlTex = tex ? tex->sdl() : nullptr;
+  if (!sdlTex) {
+    // Untextured quads blend by their colour alone.
+    if (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_ADD) mode = SDL_BLENDMODE_BLEND;
+  }
+  if (!vertices_.empty() && (sdlTex != batchTex_ || mode != batchMode_)) flush();
+  batchTex_ = sdlTex;
+  batchMode_ = mode;
+  if (!sdlTex) SDL_SetRenderDrawBlendMode(ctx_->renderer, mode);
+
+  const Target& t = targets_.back();
+  int base = static_cast<int>(vertices_.size());
+  for (const Vertex& v : quad.v) {
+    SDL_Vertex out;
+    out.position.x = v.pos.x * t.scaleX;
+    out.position.y = (t.height - v.pos.y) * t.scaleY;
+    out.tex_coord.x = v.uv.x;
+    out.tex_coord.y = v.uv.y;
+    if (pmVertex) {
+      unsigned a = v.color.a;
+      out.color = SDL_Color{static_cast<Uint8>(v.color.r * a / 255),
+                            static_cast<Uint8>(v.color.g * a / 255),
+                            static_cast<Uint8>(v.color.b * a / 255), v.color.a};
+    } else {
+      out.color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+    }
+    vertices_.push_back(out);
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::fillRect(const Rect& rect, Color4B color) {
+  Quad q;
+  Vec2 corners[4] = {{rect.minX(), rect.minY()},
+                     {rect.maxX(), rect.minY()},
+                     {rect.maxX(), rect.maxY()},
+                     {rect.minX(), rect.maxY()}};
+  for (int i = 0; i < 4; ++i) q.v[i] = Vertex{corners[i], {0, 0}, color};
+  drawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
+}
+
+SDL_Point SdlRenderer::toPixel(const Target& t, Vec2 p) const {
+  return SDL_Point{static_cast<int>(std::lround(p.x * t.scaleX)),
+                   static_cast<int>(std::lround((t.height - p.y) * t.scaleY))};
+}
+
+void SdlRenderer::pushClip(const Rect& rect) {
+  flush();
+  if (targets_.empty()) targets_.push_back(screenTarget());
+  Target& t = targets_.back();
+  SDL_Point a = toPixel(t, {rect.minX(), rect.maxY()});
+  SDL_Point b = toPixel(t, {rect.maxX(), rect.minY()});
+  SDL_Rect r{a.x, a.y, std::max(0, b.x - a.x), std::max(0, b.y - a.y)};
+  if (!t.clips.empty()) {
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&r, &t.clips.back(), &both)) both = SDL_Rect{0, 0, 0, 0};
+    r = both;
+  }
+  t.clips.push_back(r);
+  bindTarget(t);
+}
+
+void SdlRenderer::popClip() {
+  flush();
+  if (targets_.empty() || targets_.back().clips.empty()) return;
+  targets_.back().clips.pop_back();
+  bindTarget(targets_.back());
+}
+
+void SdlRenderer::endFrame() {
+  flush();
+  targets_.resize(std::min<size_t>(targets_.size(), 1));
+  if (!targets_.empty()) {
+    targets_.back().clips.clear();
+    bindTarget(targets_.back());
+  }
+}
+
+void SdlRenderer::present() {
+  flush();
+  if (!screen_) SDL_RenderPresent(ctx_->renderer);
+}
+
+void SdlRenderer::beginCanvas(Texture* canvas) {
+  auto* tex = dynamic_cast<SdlTexture*>(canvas);
+  flush();
+  if (targets_.empty()) targets_.push_back(screenTarget());
+  if (!tex || tex->context() != ctx_.get()) {
+    // Not a canvas of ours: keep the nesting balanced and draw nowhere.
+    targets_.push_back(Target{nullptr, 0, 0, 0, {SDL_Rect{0, 0, 0, 0}}});
+    bindTarget(targets_.back());
+    return;
+  }
+  targets_.push_back(Target{tex->sdl(), 1.0f, 1.0f, static_cast<float>(tex->height()), {}});
+  bindTarget(targets_.back());
+}
+
+void SdlRenderer::endCanvas() {
+  flush();
+  if (targets_.size() > 1) targets_.pop_back();
+  if (!targets_.empty()) bindTarget(targets_.back());
+}
+
+void SdlRenderer::clearCanvas(Texture* canvas, Color4F color) {
+  auto* tex = dynamic_cast<SdlTexture*>(canvas);
+  if (!tex || tex->context() != ctx_.get()) return;
+  flush();
+  auto clamp = [](float f) {
+    return static_cast<Uint8>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+  };
+  float a = std::clamp(color.a, 0.0f, 1.0f);
+  SDL_SetRenderTarget(ctx_->renderer, tex->sdl());
+  SDL_RenderSetClipRect(ctx_->renderer, nullptr);
+  // Canvases hold premultiplied colour.
+  SDL_SetRenderDrawColor(ctx_->renderer, clamp(color.r * a), clamp(color.g * a), clamp(color.b * a),
+                         clamp(a));
+  SDL_RenderClear(ctx_->renderer);
+  if (!targets_.empty())
+    bindTarget(targets_.back());
+  else
+    SDL_SetRenderTarget(ctx_->renderer, screen_);
+}
+
+// ---- output ---------------------------------------------------------------------------
+
+bool SdlRenderer::saveScreenshot(const std::string& path) {
+  flush();
+  int w = outputWidth(), h = outputHeight();
+  if (w <= 0 || h <= 0) return false;
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+  if (!shot) return false;
+  SDL_SetRenderTarget(ctx_->renderer, screen_);
+  bool ok = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                 shot->pitch) == 0 &&
+            IMG_SavePNG(shot, path.c_str()) == 0;
+  if (!ok) log("screenshot: cannot write %s: %s", path.c_str(), SDL_GetError());
+  SDL_FreeSurface(shot);
+  if (!targets_.empty()) bindTarget(targets_.back());
+  return ok;
+}
+
+std::vector<Color4B> SdlRenderer::readPixels(Texture* canvas) {
+  flush();
+  SDL_Texture* target = screen_;
+  int w = outputWidth(), h = outputHeight();
+  if (canvas) {
+    auto* tex = dynamic_cast<SdlTexture*>(canvas);
+    if (!tex || tex->context() != ctx_.get() || !tex->premultiplied()) return {};
+    target = tex->sdl();
+    w = tex->width();
+    h = tex->height();
+  }
+  std::vector<Color4B> out(static_cast<size_t>(w) * h);
+  SDL_SetRenderTarget(ctx_->renderer, target);
+  // RGBA bytes in memory order: the layout of Color4B.
+  int rc = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(),
+                                w * 4);
+  if (!targets_.empty())
+    bindTarget(targets_.back());
+  else
+    SDL_SetRenderTarget(ctx_->renderer, screen_);
+  if (rc != 0) out.clear();
+  return out;
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,129 @@
+// The renderer on SDL_Renderer: a window (OpenGL driver where available, else software) or
+// an off-screen software surface for headless screenshots.
+//
+// Alpha: images are kept with straight alpha, as SDL_image decodes them. The engine's
+// default blend {One, OneMinusSrcAlpha} means "a premultiplied source drawn over", which for
+// a straight texture is SDL's BLEND mode; {SrcAlpha, One} and {One, One} are ADD; a blend
+// whose destination factor is Zero overwrites (SDL's NONE) with the vertex colour
+// premultiplied, so a sprite at opacity 0 with {One, Zero} stamps transparent black: it
+// erases. Canvases (render targets) end up holding premultiplied colour, because a straight
+// source blended onto transparent black is premultiplied; where the driver has custom blend
+// modes (OpenGL) they are drawn with {One, OneMinusSrcAlpha}, in software with BLEND (edges
+// of half-transparent strokes come out a little darker). Other factor pairs use a custom
+// blend mode when the driver has it and the nearest built-in mode otherwise.
+//
+// Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
+// design area is stretched to the output (exact fit) and y is flipped. A canvas has one
+// pixel per design unit. Consecutive quads of one texture and blend go to SDL in one
+// SDL_RenderGeometry call.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng::sdl {
+
+// Shared between a renderer and its textures: a texture that outlives the SDL renderer
+// (a node freed at shutdown) must not destroy its SDL texture any more.
+struct RenderContext {
+  SDL_Renderer* renderer = nullptr;
+  bool alive = true;
+};
+
+class SdlTexture : public Texture {
+ public:
+  SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int w, int h, std::string file,
+             bool premultiplied);
+  ~SdlTexture() override;
+  SdlTexture(const SdlTexture&) = delete;
+  SdlTexture& operator=(const SdlTexture&) = delete;
+  SDL_Texture* sdl() const { return tex_; }
+  bool premultiplied() const { return premultiplied_; }
+  const RenderContext* context() const { return ctx_.get(); }
+
+ private:
+  std::shared_ptr<RenderContext> ctx_;
+  SDL_Texture* tex_;
+  bool premultiplied_;
+};
+
+class SdlRenderer : public Renderer {
+ public:
+  // Draws into `window`'s renderer (owned from here on).
+  static std::unique_ptr<SdlRenderer> forWindow(SDL_Renderer* renderer);
+  // A software renderer over a surface of width x height pixels; null when SDL fails.
+  static std::unique_ptr<SdlRenderer> offscreen(int width, int height);
+  ~SdlRenderer() override;
+
+  Ptr<Texture> loadImage(const std::string& path) override;
+  Ptr<Texture> loadImageData(const std::string& bytes) override;
+  Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
+                          Color4B color) override;
+  Ptr<Texture> createCanvas(int width, int height) override;
+
+  void beginFrame(Color4B clearColor) override;
+  void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
+  void fillRect(const Rect& rect, Color4B color) override;
+  void pushClip(const Rect& rect) override;
+  void popClip() override;
+  void endFrame() override;
+
+  void beginCanvas(Texture* canvas) override;
+  void clearCanvas(Texture* canvas, Color4F color) override;
+  void endCanvas() override;
+
+  bool saveScreenshot(const std::string& path) override;
+  void setOutputSize(int width, int height) override;
+
+  // Window: show the frame drawn since beginFrame.
+  void present();
+  SDL_Renderer* sdl() const { return ctx_->renderer; }
+  bool supportsCustomBlend() const { return customBlend_; }
+  // Output size in pixels.
+  int outputWidth() const;
+  int outputHeight() const;
+  // Pixels of a canvas (null: the frame), top row first, straight from the target (a
+  // canvas holds premultiplied colour). Empty on failure.
+  std::vector<Color4B> readPixels(Texture* canvas);
+  // SDL_RenderGeometry calls issued so far (batching shows here).
+  unsigned long geometryCalls() const { return geometryCalls_; }
+
+ private:
+  SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface);
+  struct Target {
+    SDL_Texture* texture;          // null: the window, or screen_ off-screen
+    float scaleX, scaleY, height;  // design units to pixels; height in design units
+    std::vector<SDL_Rect> clips;
+  };
+  void flush();
+  void bindTarget(const Target& t);
+  Target screenTarget() const;
+  SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
+  Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
+  SDL_Point toPixel(const Target& t, Vec2 p) const;
+
+  std::shared_ptr<RenderContext> ctx_;
+  SDL_Surface* surface_ = nullptr;  // off-screen: the 1x1 surface the software renderer owns
+  SDL_Texture* screen_ = nullptr;   // off-screen: the frame
+  int screenW_ = 0, screenH_ = 0;
+  bool customBlend_ = false;
+  std::vector<Target> targets_;
+  // The batch being collected.
+  SDL_Texture* batchTex_ = nullptr;
+  SDL_BlendMode batchMode_ = SDL_BLENDMODE_BLEND;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  unsigned long geometryCalls_ = 0;
+  std::map<std::string, std::weak_ptr<Texture>> images_;
+  std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+};
+
+}  // namespace eng::sdl

@@ -1,0 +1,171 @@
+// Sound on SDL2_mixer: the same ids and states with a device (SDL's dummy driver) and
+// without one; broken or missing files stay silent with one log line.
+#include "engine/audio/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/base/log.h"
+
+namespace fs = std::filesystem;
+using eng::sdl::SdlAudio;
+
+namespace {
+
+fs::path tempDir() {
+  fs::path d = fs::temp_directory_path() / ("mallday_audio_test_" + std::to_string(getpid()));
+  fs::create_directories(d);
+  return d;
+}
+
+// A mono 16-bit WAV of `seconds` of a quiet square wave.
+std::string writeWav(const std::string& name, double seconds) {
+  const uint32_t rate = 22050, n = static_cast<uint32_t>(rate * seconds);
+  std::string path = (tempDir() / name).string();
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f << "RIFF";
+  u32(36 + n * 2);
+  f << "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  f << "data";
+  u32(n * 2);
+  for (uint32_t i = 0; i < n; ++i) u16(static_cast<uint16_t>((i / 50) % 2 ? 2000 : -2000));
+  return path;
+}
+
+std::unique_ptr<SdlAudio> dummyDevice() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto a = std::make_unique<SdlAudio>();
+  unsetenv("SDL_AUDIODRIVER");
+  return a;
+}
+
+class SdlAudioTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    eng::setLogEcho(false);
+    audio = GetParam() ? dummyDevice() : std::make_unique<SdlAudio>(false);
+    if (GetParam() && !audio->hasDevice()) GTEST_SKIP() << "SDL has no dummy audio driver";
+    eng::takeLogLines();
+  }
+  void TearDown() override {
+    audio.reset();
+    eng::setLogEcho(true);
+  }
+  std::unique_ptr<SdlAudio> audio;
+};
+
+}  // namespace
+
+TEST_P(SdlAudioTest, MusicStates) {
+  std::string track = writeWav("track.wav", 2.0);
+  struct Step {
+    const char* op;
+    bool playing;
+  } steps[] = {{"pause", false}, {"play", true},   {"pause", false}, {"resume", true},
+               {"stop", false},  {"resume", false}, {"play", true},  {"play", true}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.op);
+    std::string op = s.op;
+    if (op == "play") audio->playBackgroundMusic(track, true);
+    if (op == "pause") audio->pauseBackgroundMusic();
+    if (op == "resume") audio->resumeBackgroundMusic();
+    if (op == "stop") audio->stopBackgroundMusic();
+    EXPECT_EQ(audio->isBackgroundMusicPlaying(), s.playing);
+  }
+  audio->setBackgroundMusicVolume(1.7f);
+  EXPECT_EQ(audio->getBackgroundMusicVolume(), 1.0f);
+  audio->setBackgroundMusicVolume(-1);
+  EXPECT_EQ(audio->getBackgroundMusicVolume(), 0.0f);
+  audio->setEffectsVolume(0.25f);
+  EXPECT_EQ(audio->getEffectsVolume(), 0.25f);
+}
+
+TEST_P(SdlAudioTest, EffectIdsAreNeverReusedAndStaleIdsStopNothing) {
+  std::string tap = writeWav("tap.wav", 3.0);
+  unsigned a = audio->playEffect(tap, true);
+  EXPECT_NE(a, 0u);
+  EXPECT_TRUE(audio->isEffectPlaying(a));
+  audio->stopEffect(a);
+  EXPECT_FALSE(audio->isEffectPlaying(a));
+  unsigned b = audio->playEffect(tap, true);  // may take a's channel
+  EXPECT_GT(b, a);
+  audio->stopEffect(a);  // stale: b keeps playing
+  audio->stopEffect(0);
+  EXPECT_TRUE(audio->isEffectPlaying(b));
+  audio->pauseAllEffects();
+  audio->resumeAllEffects();
+  EXPECT_TRUE(audio->isEffectPlaying(b));
+  unsigned c = audio->playEffect(tap, false, 1.5f, -0.7f, 0.5f);
+  EXPECT_GT(c, b);
+  audio->stopAllEffects();
+  EXPECT_FALSE(audio->isEffectPlaying(b));
+  EXPECT_FALSE(audio->isEffectPlaying(c));
+  EXPECT_GT(audio->playEffect(tap), c);
+  // More effects than channels: every one still gets its own id.
+  unsigned last = 0;
+  for (int i = 0; i < 40; ++i) {
+    unsigned id = audio->playEffect(tap, true);
+    EXPECT_GT(id, last);
+    last = id;
+  }
+}
+
+TEST_P(SdlAudioTest, MissingOrCorruptFilesStaySilentWithOneLogLine) {
+  fs::path dir = tempDir();
+  std::ofstream(dir / "corrupt.mp3") << "ID3 certainly not a sound";
+  std::ofstream(dir / "corrupt music.mp3") << "ID3 certainly not music";
+  std::ofstream(dir / "empty.wav");
+  struct Case { std::string file; bool music; } cases[] = {
+      {(dir / "missing.mp3").string(), false},
+      {(dir / "corrupt.mp3").string(), false},
+      {(dir / "empty.wav").string(), false},
+      {(dir / "missing music.mp3").string(), true},
+      {(dir / "corrupt music.mp3").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (int i = 0; i < 3; ++i) {
+      if (c.music) {
+        audio->playBackgroundMusic(c.file, true);
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());  // the game sees no difference
+      } else {
+        audio->preloadEffect(c.file);
+        EXPECT_NE(audio->playEffect(c.file), 0u);
+      }
+    }
+    size_t lines = eng::takeLogLines().size();
+    EXPECT_EQ(lines, audio->hasDevice() ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceAndSilent, SdlAudioTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Device" : "Silent"; });
+
+TEST(SdlAudioFallback, NoDeviceMeansSilentWithOneLine) {
+  eng::setLogEcho(false);
+  eng::takeLogLines();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    SdlAudio audio;
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(audio.hasDevice());
+    auto lines = eng::takeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("silently"), std::string::npos);
+    unsigned id = audio.playEffect("tap button.mp3");
+    EXPECT_TRUE(audio.isEffectPlaying(id));
+    audio.stopEffect(id);
+    EXPECT_FALSE(audio.isEffectPlaying(id));
+    EXPECT_TRUE(eng::takeLogLines().empty());
+  }
+  eng::setLogEcho(true);
+}

@@ -1,0 +1,294 @@
+// The SDL renderer off-screen: real pixels without a display.
+#include "engine/render/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/base/log.h"
+
+namespace fs = std::filesystem;
+using eng::BlendFactor;
+using eng::BlendFunc;
+using eng::Color4B;
+using eng::Quad;
+using eng::Rect;
+using eng::sdl::SdlRenderer;
+
+namespace {
+
+fs::path tempDir() {
+  fs::path d = fs::temp_directory_path() / ("mallday_sdl_test_" + std::to_string(getpid()));
+  fs::create_directories(d);
+  return d;
+}
+
+// A w x h PNG of one colour (straight alpha).
+std::string writePng(const std::string& name, int w, int h, Color4B c) {
+  std::string path = (tempDir() / name).string();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return path;
+}
+
+// The quad of a w x h texture with its bottom-left corner at (x, y), in design units.
+Quad quadAt(float x, float y, float w, float h, Color4B color = {255, 255, 255, 255}) {
+  Quad q;
+  q.v[0] = {{x, y}, {0, 1}, color};
+  q.v[1] = {{x + w, y}, {1, 1}, color};
+  q.v[2] = {{x + w, y + h}, {1, 0}, color};
+  q.v[3] = {{x, y + h}, {0, 0}, color};
+  return q;
+}
+
+// Pixel (px, py) of a top-row-first buffer of width w.
+Color4B at(const std::vector<Color4B>& px, int w, int x, int y) { return px[y * w + x]; }
+
+bool near(Color4B a, Color4B b, int tol = 3) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
+         std::abs(a.b - b.b) <= tol && std::abs(a.a - b.a) <= tol;
+}
+
+::testing::AssertionResult sameColor(Color4B a, Color4B b) {
+  if (near(a, b)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << +a.r << "," << +a.g << "," << +a.b << ","
+                                       << +a.a << ") vs (" << +b.r << "," << +b.g << ","
+                                       << +b.b << "," << +b.a << ")";
+}
+
+class SdlRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { eng::setLogEcho(false); eng::takeLogLines(); }
+  void TearDown() override { eng::setLogEcho(true); }
+};
+
+}  // namespace
+
+TEST_F(SdlRendererTest, DesignSpaceIsStretchedToTheFrameWithYUp) {
+  // Exact fit at several frame sizes: a quad in the bottom-left design quarter lands in the
+  // bottom-left quarter of the picture, whatever the frame's shape.
+  std::string red = writePng("red.png", 8, 8, {255, 0, 0, 255});
+  struct Case { int w, h; } cases[] = {{1024, 768}, {2048, 768}, {512, 768}, {333, 250}};
+  for (auto c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto r = SdlRenderer::offscreen(c.w, c.h);
+    ASSERT_TRUE(r);
+    auto tex = r->loadImage(red);
+    ASSERT_TRUE(tex);
+    r->beginFrame({0, 0, 255, 255});
+    r->drawQuad(tex.get(), quadAt(0, 0, 512, 384), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endFrame();
+    auto px = r->readPixels(nullptr);
+    ASSERT_EQ(px.size(), size_t(c.w) * c.h);
+    EXPECT_TRUE(sameColor(at(px, c.w, c.w / 4, c.h * 3 / 4), {255, 0, 0, 255}));  // bottom left
+    EXPECT_TRUE(sameColor(at(px, c.w, c.w / 4, c.h / 4), {0, 0, 255, 255}));      // top left
+    EXPECT_TRUE(sameColor(at(px, c.w, c.w * 3 / 4, c.h * 3 / 4), {0, 0, 255, 255}));
+  }
+}
+
+TEST_F(SdlRendererTest, OpacityTintAndAdditiveBlend) {
+  std::string white = writePng("white.png", 4, 4, {255, 255, 255, 255});
+  std::string halfRed = writePng("halfred.png", 4, 4, {255, 0, 0, 128});
+  auto r = SdlRenderer::offscreen(64, 48);
+  auto w = r->loadImage(white);
+  auto hr = r->loadImage(halfRed);
+  ASSERT_TRUE(w && hr);
+  struct Case {
+    const char* what;
+    eng::Texture* tex;
+    Color4B vertex;
+    BlendFunc blend;
+    Color4B expect;  // over a black frame
+  } cases[] = {
+      {"opaque white", w.get(), {255, 255, 255, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {255, 255, 255, 255}},
+      {"tinted green", w.get(), {0, 255, 0, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {0, 255, 0, 255}},
+      {"opacity half", w.get(), {255, 255, 255, 128}, BlendFunc::ALPHA_PREMULTIPLIED, {128, 128, 128, 255}},
+      {"texel alpha half", hr.get(), {255, 255, 255, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {128, 0, 0, 255}},
+      {"opacity 0", w.get(), {255, 255, 255, 0}, BlendFunc::ALPHA_PREMULTIPLIED, {0, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    r->beginFrame({0, 0, 0, 255});
+    r->drawQuad(c.tex, quadAt(0, 0, 1024, 768, c.vertex), c.blend);
+    r->endFrame();
+    auto px = r->readPixels(nullptr);
+    EXPECT_TRUE(sameColor(at(px, 64, 32, 24), c.expect));
+  }
+  // Additive: two half-grey quads add up to (almost) white.
+  r->beginFrame({0, 0, 0, 255});
+  r->drawQuad(w.get(), quadAt(0, 0, 1024, 768, {128, 128, 128, 255}), BlendFunc::ADDITIVE);
+  r->drawQuad(w.get(), quadAt(0, 0, 1024, 768, {128, 128, 128, 255}), BlendFunc::ADDITIVE);
+  r->endFrame();
+  EXPECT_TRUE(sameColor(at(r->readPixels(nullptr), 64, 10, 10), {255, 255, 255, 255}));
+}
+
+TEST_F(SdlRendererTest, ConsecutiveQuadsOfOneTextureAndBlendAreOneCall) {
+  std::string a = writePng("a.png", 4, 4, {255, 0, 0, 255});
+  std::string b = writePng("b.png", 4, 4, {0, 255, 0, 255});
+  auto r = SdlRenderer::offscreen(128, 96);
+  auto ta = r->loadImage(a), tb = r->loadImage(b);
+  r->beginFrame({0, 0, 0, 255});
+  unsigned long before = r->geometryCalls();
+  for (int i = 0; i < 10; ++i) r->drawQuad(ta.get(), quadAt(i * 10.f, 0, 8, 8), {});
+  for (int i = 0; i < 10; ++i) r->drawQuad(tb.get(), quadAt(i * 10.f, 100, 8, 8), {});
+  r->drawQuad(tb.get(), quadAt(0, 200, 8, 8), BlendFunc::ADDITIVE);  // new blend: new call
+  r->endFrame();
+  EXPECT_EQ(r->geometryCalls() - before, 3u);
+  // The same texture loaded twice is one texture (batches across sprites of one image).
+  EXPECT_EQ(r->loadImage(a).get(), ta.get());
+}
+
+TEST_F(SdlRendererTest, NestedClipsIntersect) {
+  std::string white = writePng("white2.png", 4, 4, {255, 255, 255, 255});
+  auto r = SdlRenderer::offscreen(1024, 768);
+  auto w = r->loadImage(white);
+  r->beginFrame({0, 0, 0, 255});
+  r->pushClip(Rect(100, 100, 400, 400));
+  r->pushClip(Rect(300, 0, 400, 300));  // together: x 300-500, y 100-300
+  r->drawQuad(w.get(), quadAt(0, 0, 1024, 768), {});
+  r->popClip();
+  r->popClip();
+  r->drawQuad(w.get(), quadAt(900, 700, 50, 50), {});  // unclipped again
+  r->endFrame();
+  auto px = r->readPixels(nullptr);
+  auto design = [&](int x, int y) { return at(px, 1024, x, 767 - y); };
+  EXPECT_TRUE(sameColor(design(400, 200), {255, 255, 255, 255}));
+  EXPECT_TRUE(sameColor(design(250, 200), {0, 0, 0, 255}));  // in the outer clip only
+  EXPECT_TRUE(sameColor(design(400, 350), {0, 0, 0, 255}));  // in the outer clip only
+  EXPECT_TRUE(sameColor(design(600, 200), {0, 0, 0, 255}));  // in the inner clip only
+  EXPECT_TRUE(sameColor(design(920, 720), {255, 255, 255, 255}));
+}
+
+TEST_F(SdlRendererTest, EraseStampLeavesTransparentPixelsUnderItAndNothingElse) {
+  // The photograph-and-rub pattern: an opaque picture drawn into a canvas, then stamps of
+  // a square at opacity 0 with blend {One, Zero} drawn into it along a stroke.
+  std::string photo = writePng("photo.png", 16, 16, {200, 120, 40, 255});
+  std::string stamp = writePng("stamp.png", 40, 40, {255, 255, 255, 255});
+  auto r = SdlRenderer::offscreen(1024, 768);
+  auto canvas = r->createCanvas(1024, 768);
+  auto ph = r->loadImage(photo), st = r->loadImage(stamp);
+  ASSERT_TRUE(canvas && ph && st);
+  EXPECT_TRUE(sameColor(r->readPixels(canvas.get())[0], {0, 0, 0, 0}));  // starts clear
+
+  r->beginCanvas(canvas.get());
+  r->drawQuad(ph.get(), quadAt(200, 200, 600, 400), BlendFunc::ALPHA_PREMULTIPLIED);
+  r->endCanvas();
+  const BlendFunc erase{BlendFactor::One, BlendFactor::Zero};
+  r->beginCanvas(canvas.get());
+  for (int i = 0; i < 100; ++i)  // a stroke from (300, 300) to (400, 300), one unit apart
+    r->drawQuad(st.get(), quadAt(300.f + i - 20, 300 - 20, 40, 40, {255, 255, 255, 0}), erase);
+  r->endCanvas();
+
+  auto px = r->readPixels(canvas.get());
+  ASSERT_EQ(px.size(), 1024u * 768u);
+  auto design = [&](int x, int y) { return at(px, 1024, x, 767 - y); };
+  struct Probe { int x, y; Color4B expect; const char* what; } probes[] = {
+      {300, 300, {0, 0, 0, 0}, "start of the stroke"},
+      {350, 310, {0, 0, 0, 0}, "middle of the stroke"},
+      {418, 282, {0, 0, 0, 0}, "corner of the last stamp"},
+      {421, 300, {200, 120, 40, 255}, "just past the last stamp"},
+      {350, 330, {200, 120, 40, 255}, "just above the stroke"},
+      {500, 500, {200, 120, 40, 255}, "far from the stroke"},
+      {100, 100, {0, 0, 0, 0}, "outside the photograph"},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(sameColor(design(p.x, p.y), p.expect));
+  }
+
+  // Shown over a green layer, the erased stroke lets the green through.
+  r->beginFrame({0, 200, 0, 255});
+  r->drawQuad(canvas.get(), quadAt(0, 0, 1024, 768), BlendFunc::ALPHA_PREMULTIPLIED);
+  r->endFrame();
+  auto screen = r->readPixels(nullptr);
+  EXPECT_TRUE(sameColor(at(screen, 1024, 350, 767 - 300), {0, 200, 0, 255}));
+  EXPECT_TRUE(sameColor(at(screen, 1024, 500, 767 - 500), {200, 120, 40, 255}));
+
+  // Clearing to transparent wipes the rest.
+  r->clearCanvas(canvas.get(), {0, 0, 0, 0});
+  EXPECT_TRUE(sameColor(r->readPixels(canvas.get())[500 * 1024 + 500], {0, 0, 0, 0}));
+}
+
+TEST_F(SdlRendererTest, CanvasDrawnMidFrameKeepsTheFrameAndItsClip) {
+  std::string white = writePng("white3.png", 4, 4, {255, 255, 255, 255});
+  auto r = SdlRenderer::offscreen(256, 192);
+  auto w = r->loadImage(white);
+  auto canvas = r->createCanvas(32, 32);
+  r->beginFrame({0, 0, 0, 255});
+  r->pushClip(Rect(0, 0, 512, 768));  // left half
+  r->beginCanvas(canvas.get());
+  r->drawQuad(w.get(), quadAt(0, 0, 16, 32), {});  // canvas: 1 pixel per unit, no clip
+  r->endCanvas();
+  r->drawQuad(w.get(), quadAt(0, 0, 1024, 768), {});  // still clipped to the left half
+  r->popClip();
+  r->endFrame();
+  auto px = r->readPixels(nullptr);
+  EXPECT_TRUE(sameColor(at(px, 256, 60, 96), {255, 255, 255, 255}));
+  EXPECT_TRUE(sameColor(at(px, 256, 200, 96), {0, 0, 0, 255}));
+  auto cv = r->readPixels(canvas.get());
+  EXPECT_TRUE(sameColor(at(cv, 32, 8, 16), {255, 255, 255, 255}));
+  EXPECT_TRUE(sameColor(at(cv, 32, 24, 16), {0, 0, 0, 0}));
+}
+
+TEST_F(SdlRendererTest, BrokenImagesFontsAndTextGiveNothingAndNeverCrash) {
+  fs::path dir = tempDir();
+  std::ofstream(dir / "corrupt.png") << "\x89PNG\r\n\x1a\n this is not an image";
+  std::ofstream(dir / "empty.png");
+  auto r = SdlRenderer::offscreen(64, 48);
+  EXPECT_FALSE(r->loadImage((dir / "corrupt.png").string()));
+  EXPECT_FALSE(r->loadImage((dir / "empty.png").string()));
+  EXPECT_FALSE(r->loadImage((dir / "missing.png").string()));
+  EXPECT_FALSE(r->loadImageData("garbage"));
+  EXPECT_FALSE(r->loadImageData(""));
+  EXPECT_FALSE(r->renderText("Hello", (dir / "missing.ttf").string(), 24, {}));
+  EXPECT_FALSE(r->renderText("Hello", (dir / "corrupt.png").string(), 24, {}));
+  // The caller logs the failure once; the renderer adds nothing of its own.
+  EXPECT_TRUE(eng::takeLogLines().empty());
+  // Drawing with no texture or a foreign one, and unbalanced calls, are harmless.
+  r->beginFrame({0, 0, 0, 255});
+  r->popClip();
+  r->endCanvas();
+  r->drawQuad(nullptr, quadAt(0, 0, 10, 10), {});
+  r->endFrame();
+  EXPECT_TRUE(r->saveScreenshot((dir / "shot.png").string()));
+  EXPECT_FALSE(r->saveScreenshot((dir / "no-such-dir" / "shot.png").string()));
+}
+
+TEST_F(SdlRendererTest, TextAndEmbeddedImageData) {
+  auto r = SdlRenderer::offscreen(64, 48);
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font";
+  auto t = r->renderText("Mall", font, 32, {255, 255, 0, 255});
+  ASSERT_TRUE(t);
+  EXPECT_GT(t->width(), 40);
+  EXPECT_GE(t->height(), 30);
+  auto two = r->renderText("Mall\nDay", font, 32, {255, 255, 0, 255});
+  ASSERT_TRUE(two);
+  EXPECT_GT(two->height(), t->height() * 3 / 2);  // a newline is a second line
+
+  std::string png = writePng("data.png", 5, 3, {1, 2, 3, 255});
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto d = r->loadImageData(bytes);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->width(), 5);
+  EXPECT_EQ(d->height(), 3);
+}
+
+TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {
+  std::string white = writePng("white4.png", 4, 4, {255, 255, 255, 255});
+  eng::Ptr<eng::Texture> kept;
+  {
+    auto r = SdlRenderer::offscreen(32, 32);
+    kept = r->loadImage(white);
+    ASSERT_TRUE(kept);
+  }
+  EXPECT_EQ(kept->width(), 4);
+  kept.reset();  // no use of the freed SDL renderer (ASan would say)
+}
