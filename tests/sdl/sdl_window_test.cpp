@@ -1,0 +1,232 @@
+// The window build under Xvfb: input reaches the scene in design coordinates and is
+// recorded as a replayable script, focus changes call the application hooks, the loop
+// quits cleanly, and the game binary itself starts and quits.
+//
+// Under ctest there is no display: the launcher test runs this binary again under
+// xvfb-run, where the tests of SdlWindowInXvfb do the work.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/base/log.h"
+#include "engine/director/director.h"
+#include "engine/input/touch.h"
+#include "engine/node/sprite.h"
+#include "engine/platform/sdl/sdl_backends.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+fs::path tempDir() {
+  fs::path d = fs::temp_directory_path() / ("mallday_window_test_" + std::to_string(getpid()));
+  fs::create_directories(d);
+  return d;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+// Runs `command` under a fresh Xvfb; its exit status.
+int underXvfb(const std::string& env, const std::string& command, const fs::path& log) {
+  std::string cmd = env + " xvfb-run -a -s '-screen 0 1280x1024x24' " + command + " >'" +
+                    log.string() + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+class CountingApp : public Application {
+ public:
+  bool applicationDidFinishLaunching() override { return true; }
+  void applicationDidEnterBackground() override { ++background; }
+  void applicationWillEnterForeground() override { ++foreground; }
+  int background = 0, foreground = 0;
+};
+
+class KeyLayer : public Layer {
+ public:
+  void onKeyReleased(KeyCode code, Event*) override {
+    (code == KeyCode::Back ? back : other)++;
+  }
+  int back = 0, other = 0;
+};
+
+void pushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.windowID = 1;
+  } else {
+    e.button.x = x;
+    e.button.y = y;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.windowID = 1;
+  }
+  SDL_PushEvent(&e);
+}
+
+void pushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYUP;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+void pushWindow(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(SdlWindow, RunsUnderXvfb) {
+  if (std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "already inside";
+  if (!haveXvfb()) GTEST_SKIP() << "no xvfb-run";
+  fs::path log = tempDir() / "inner.log";
+  int rc = underXvfb("MALLDAY_IN_XVFB=1", "'" + fs::read_symlink("/proc/self/exe").string() +
+                                              "' --gtest_filter='SdlWindowInXvfb.*'",
+                     log);
+  std::string out = readFile(log);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+}
+
+#ifdef MALLDAY_BINARY
+TEST(SdlWindow, GameStartsAndQuitsCleanly) {
+  if (!haveXvfb()) GTEST_SKIP() << "no xvfb-run";
+  fs::path shot = tempDir() / "game.png", log = tempDir() / "game.log";
+  std::string env = "MALLDAY_QUIT_AFTER=3 MALLDAY_SHOT='" + shot.string() +
+                    "' SDL_AUDIODRIVER=dummy HOME='" + tempDir().string() + "'";
+  int rc = underXvfb(env, std::string("'") + MALLDAY_BINARY + "' --frame 800x600" +
+                              " --store '" + (tempDir() / "store.txt").string() + "'" +
+                              " --assets '" + MALLDAY_ASSETS + "'",
+                     log);
+  std::string out = readFile(log);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
+  SDL_Surface* s = IMG_Load(shot.c_str());
+  ASSERT_TRUE(s) << out;
+  EXPECT_EQ(s->w, 800);
+  EXPECT_EQ(s->h, 600);
+  SDL_FreeSurface(s);
+}
+#endif
+
+TEST(SdlWindowInXvfb, InputFocusAndRecording) {
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  setLogEcho(false);
+  Director& d = Director::get();
+  d.reset();
+  CountingApp app;
+  fs::path record = tempDir() / "record.txt", shot = tempDir() / "window.png";
+  setenv("MALLDAY_QUIT_AFTER", "1.5", 1);
+  setenv("MALLDAY_SHOT", shot.c_str(), 1);
+
+  struct Seen {
+    const char* what;
+    Vec2 at;
+  };
+  std::vector<Seen> seen;
+  KeyLayer* keys = nullptr;
+  Options o;
+  o.frameW = 800;
+  o.frameH = 600;
+  o.record = record.string();
+  int rc = sdl::runWindow(o, [&] {
+    auto scene = Scene::create();
+    auto layer = std::make_shared<KeyLayer>();
+    keys = scene->addChild(layer);
+    layer->setKeyboardEnabled(true);
+    auto l = TouchListener::create();
+    l->onTouchBegan = [&](Touch* t, Event*) {
+      seen.push_back({"began", t->getLocation()});
+      return true;
+    };
+    l->onTouchMoved = [&](Touch* t, Event*) { seen.push_back({"moved", t->getLocation()}); };
+    l->onTouchEnded = [&](Touch* t, Event*) { seen.push_back({"ended", t->getLocation()}); };
+    layer->addTouchListener(l);
+    auto white = Sprite::create();
+    layer->addChild(white);
+    d.runWithScene(scene);
+    // Input arrives over several frames, as a child's would.
+    layer->scheduleOnce("down", [] { pushMouse(SDL_MOUSEBUTTONDOWN, 400, 300); }, 0.2f);
+    layer->scheduleOnce("move", [] {
+      pushMouse(SDL_MOUSEMOTION, 500, 250);
+      pushMouse(SDL_MOUSEMOTION, 600, 150);  // one frame: only the latest counts
+    }, 0.4f);
+    layer->scheduleOnce("up", [] { pushMouse(SDL_MOUSEBUTTONUP, 600, 150); }, 0.6f);
+    layer->scheduleOnce("keys", [] {
+      pushKey(SDLK_ESCAPE);
+      pushKey(SDLK_AC_BACK);
+      pushKey(SDLK_a);
+    }, 0.7f);
+    layer->scheduleOnce("away", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); }, 0.8f);
+    layer->scheduleOnce("back", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED); }, 0.9f);
+  });
+  unsetenv("MALLDAY_QUIT_AFTER");
+  unsetenv("MALLDAY_SHOT");
+  EXPECT_EQ(rc, 0);
+
+  // 800 x 600 pixels, top-left origin -> 1024 x 768 design, bottom-left origin.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_STREQ(seen[0].what, "began");
+  EXPECT_NEAR(seen[0].at.x, 512, 0.5);
+  EXPECT_NEAR(seen[0].at.y, 384, 0.5);
+  EXPECT_STREQ(seen[1].what, "moved");
+  EXPECT_NEAR(seen[1].at.x, 768, 0.5);
+  EXPECT_NEAR(seen[1].at.y, 576, 0.5);
+  EXPECT_STREQ(seen[2].what, "ended");
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->back, 2);
+  EXPECT_EQ(keys->other, 1);
+  EXPECT_EQ(app.background, 1);
+  EXPECT_EQ(app.foreground, 1);
+
+  // The recording replays the same input at the same game times.
+  std::string script = readFile(record);
+  std::vector<std::string> commands;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') commands.push_back(line.substr(0, line.find(' ')));
+  std::vector<std::string> expect = {"wait", "down",       "wait", "move",       "wait", "up",
+                                     "wait", "key",        "key",  "wait",       "background",
+                                     "wait", "foreground", "wait"};
+  EXPECT_EQ(commands, expect) << script;
+  EXPECT_NE(script.find("down 512.0 384.0"), std::string::npos) << script;
+  EXPECT_NE(script.find("move 768.0 576.0"), std::string::npos) << script;
+  EXPECT_NE(script.find("up 768.0 576.0"), std::string::npos) << script;
+  // About 0.2 s of game time to the press: 12 frames, written a hair under.
+  double firstWait = std::atof(script.substr(script.find("wait ") + 5).c_str());
+  EXPECT_NEAR(firstWait * 60, 12, 2.5) << script;
+
+  SDL_Surface* s = IMG_Load(shot.c_str());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->w, 800);
+  EXPECT_EQ(s->h, 600);
+  SDL_FreeSurface(s);
+  d.reset();
+  setLogEcho(true);
+}
