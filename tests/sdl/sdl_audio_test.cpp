@@ -70,8 +70,8 @@ TEST_P(SdlAudioTest, MusicStates) {
   struct Step {
     const char* op;
     bool playing;
-  } steps[] = {{"pause", false}, {"play", true},   {"pause", false}, {"resume", true},
-               {"stop", false},  {"resume", false}, {"play", true},  {"play", true}};
+  } steps[] = {{"pause", false}, {"play", true},    {"pause", false}, {"resume", true},
+               {"stop", false},  {"resume", false}, {"play", true},   {"play", true}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.op);
     std::string op = s.op;
@@ -124,11 +124,12 @@ TEST_P(SdlAudioTest, MissingOrCorruptFilesStaySilentWithOneLogLine) {
   std::ofstream(dir / "corrupt.mp3") << "ID3 certainly not a sound";
   std::ofstream(dir / "corrupt music.mp3") << "ID3 certainly not music";
   std::ofstream(dir / "empty.wav");
-  struct Case { std::string file; bool music; } cases[] = {
-      {(dir / "missing.mp3").string(), false},
-      {(dir / "corrupt.mp3").string(), false},
-      {(dir / "empty.wav").string(), false},
-      {(dir / "missing music.mp3").string(), true},
+  struct Case {
+    std::string file;
+    bool music;
+  } cases[] = {
+      {(dir / "missing.mp3").string(), false},      {(dir / "corrupt.mp3").string(), false},
+      {(dir / "empty.wav").string(), false},        {(dir / "missing music.mp3").string(), true},
       {(dir / "corrupt music.mp3").string(), true},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@ using eng::BlendFunc;
 using eng::Color4B;
 using eng::Quad;
 using eng::Rect;
+using eng::Vec2;
 using eng::sdl::SdlRenderer;
 
 namespace {
@@ -51,20 +53,23 @@ Quad quadAt(float x, float y, float w, float h, Color4B color = {255, 255, 255, 
 Color4B at(const std::vector<Color4B>& px, int w, int x, int y) { return px[y * w + x]; }
 
 bool near(Color4B a, Color4B b, int tol = 3) {
-  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
-         std::abs(a.b - b.b) <= tol && std::abs(a.a - b.a) <= tol;
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
+         std::abs(a.a - b.a) <= tol;
 }
 
 ::testing::AssertionResult sameColor(Color4B a, Color4B b) {
   if (near(a, b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << +a.r << "," << +a.g << "," << +a.b << ","
-                                       << +a.a << ") vs (" << +b.r << "," << +b.g << ","
-                                       << +b.b << "," << +b.a << ")";
+  return ::testing::AssertionFailure()
+         << "(" << +a.r << "," << +a.g << "," << +a.b << "," << +a.a << ") vs (" << +b.r << ","
+         << +b.g << "," << +b.b << "," << +b.a << ")";
 }
 
 class SdlRendererTest : public ::testing::Test {
  protected:
-  void SetUp() override { eng::setLogEcho(false); eng::takeLogLines(); }
+  void SetUp() override {
+    eng::setLogEcho(false);
+    eng::takeLogLines();
+  }
   void TearDown() override { eng::setLogEcho(true); }
 };
 
@@ -74,7 +79,9 @@ TEST_F(SdlRendererTest, DesignSpaceIsStretchedToTheFrameWithYUp) {
   // Exact fit at several frame sizes: a quad in the bottom-left design quarter lands in the
   // bottom-left quarter of the picture, whatever the frame's shape.
   std::string red = writePng("red.png", 8, 8, {255, 0, 0, 255});
-  struct Case { int w, h; } cases[] = {{1024, 768}, {2048, 768}, {512, 768}, {333, 250}};
+  struct Case {
+    int w, h;
+  } cases[] = {{1024, 768}, {2048, 768}, {512, 768}, {333, 250}};
   for (auto c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     auto r = SdlRenderer::offscreen(c.w, c.h);
@@ -106,10 +113,22 @@ TEST_F(SdlRendererTest, OpacityTintAndAdditiveBlend) {
     BlendFunc blend;
     Color4B expect;  // over a black frame
   } cases[] = {
-      {"opaque white", w.get(), {255, 255, 255, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {255, 255, 255, 255}},
+      {"opaque white",
+       w.get(),
+       {255, 255, 255, 255},
+       BlendFunc::ALPHA_PREMULTIPLIED,
+       {255, 255, 255, 255}},
       {"tinted green", w.get(), {0, 255, 0, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {0, 255, 0, 255}},
-      {"opacity half", w.get(), {255, 255, 255, 128}, BlendFunc::ALPHA_PREMULTIPLIED, {128, 128, 128, 255}},
-      {"texel alpha half", hr.get(), {255, 255, 255, 255}, BlendFunc::ALPHA_PREMULTIPLIED, {128, 0, 0, 255}},
+      {"opacity half",
+       w.get(),
+       {255, 255, 255, 128},
+       BlendFunc::ALPHA_PREMULTIPLIED,
+       {128, 128, 128, 255}},
+      {"texel alpha half",
+       hr.get(),
+       {255, 255, 255, 255},
+       BlendFunc::ALPHA_PREMULTIPLIED,
+       {128, 0, 0, 255}},
       {"opacity 0", w.get(), {255, 255, 255, 0}, BlendFunc::ALPHA_PREMULTIPLIED, {0, 0, 0, 255}},
   };
   for (const auto& c : cases) {
@@ -188,7 +207,11 @@ TEST_F(SdlRendererTest, EraseStampLeavesTransparentPixelsUnderItAndNothingElse) 
   auto px = r->readPixels(canvas.get());
   ASSERT_EQ(px.size(), 1024u * 768u);
   auto design = [&](int x, int y) { return at(px, 1024, x, 767 - y); };
-  struct Probe { int x, y; Color4B expect; const char* what; } probes[] = {
+  struct Probe {
+    int x, y;
+    Color4B expect;
+    const char* what;
+  } probes[] = {
       {300, 300, {0, 0, 0, 0}, "start of the stroke"},
       {350, 310, {0, 0, 0, 0}, "middle of the stroke"},
       {418, 282, {0, 0, 0, 0}, "corner of the last stamp"},
@@ -291,4 +314,33 @@ TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {
   }
   EXPECT_EQ(kept->width(), 4);
   kept.reset();  // no use of the freed SDL renderer (ASan would say)
+}
+
+TEST_F(SdlRendererTest, TurnedLargeSpritesDrawWholeWithoutSeams) {
+  // A big image drawn turned goes through SDL's triangle filler, which fails on large
+  // triangles; the renderer cuts such quads into pieces that must meet without gaps or
+  // double-blended seams.
+  std::string big = writePng("big.png", 1024, 768, {255, 255, 255, 255});
+  auto r = SdlRenderer::offscreen(1024, 768);
+  auto tex = r->loadImage(big);
+  ASSERT_TRUE(tex);
+  for (float degrees : {0.05f, 10.0f, 45.0f, 90.0f, 180.0f}) {
+    SCOPED_TRACE(degrees);
+    float a = degrees * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+    Quad q = quadAt(0, 0, 0, 0, {255, 255, 255, 128});
+    Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) {  // 1.5 times the screen, turned clockwise about the centre
+      float x = corners[i].x * 768, y = corners[i].y * 576;
+      q.v[i].pos = {512 + x * c + y * s, 384 - x * s + y * c};
+    }
+    r->beginFrame({0, 0, 0, 255});
+    r->drawQuad(tex.get(), q, BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endFrame();
+    auto px = r->readPixels(nullptr);
+    int off = 0;
+    for (int y = 184; y < 584; y += 3)
+      for (int x = 312; x < 712; ++x)
+        if (!near(at(px, 1024, x, y), {128, 128, 128, 255}, 4)) ++off;
+    EXPECT_EQ(off, 0);
+  }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,7 +108,9 @@ class SdlSceneTest : public ::testing::Test {
 TEST_F(SdlSceneTest, ScreenshotOfAKnownSceneHasTheFrameSizeAndShowsTheScene) {
   std::string bg = writePng("bg.png", 1024, 768, {30, 60, 200, 255});
   std::string box = writePng("box.png", 200, 100, {250, 200, 0, 255});
-  struct Case { int w, h; } frames[] = {{1024, 768}, {2340, 1080}, {800, 600}};
+  struct Case {
+    int w, h;
+  } frames[] = {{1024, 768}, {2340, 1080}, {800, 600}};
   for (auto f : frames) {
     SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
     useFrame(f.w, f.h);
@@ -184,7 +188,11 @@ TEST_F(SdlSceneTest, EraseOfARenderTextureLeavesTransparentPixelsUnderTheStamp) 
   canvas->end();
   canvas->flush();
   Picture after = shoot("after.png");
-  struct Probe { float x, y; Color4B expect; const char* what; } probes[] = {
+  struct Probe {
+    float x, y;
+    Color4B expect;
+    const char* what;
+  } probes[] = {
       {450, 384, {40, 200, 60, 255}, "start of the stroke: the mask shows"},
       {550, 400, {40, 200, 60, 255}, "end of the stroke"},
       {500, 410, {40, 200, 60, 255}, "inside the stamp's 1.3 scale"},
@@ -213,8 +221,9 @@ TEST_F(SdlSceneTest, BrokenImageGivesAnEmptySpriteAndOneLogLine) {
   fs::path dir = tempDir();
   std::ofstream(dir / "broken.png") << "\x89PNG\r\n\x1a\n garbage";
   useFrame(320, 240);
-  struct Case { std::string file; } cases[] = {{(dir / "broken.png").string()},
-                                               {(dir / "nowhere.png").string()}};
+  struct Case {
+    std::string file;
+  } cases[] = {{(dir / "broken.png").string()}, {(dir / "nowhere.png").string()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     takeLogLines();

@@ -45,8 +45,8 @@ bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 
 // Runs `command` under a fresh Xvfb; its exit status.
 int underXvfb(const std::string& env, const std::string& command, const fs::path& log) {
-  std::string cmd = env + " xvfb-run -a -s '-screen 0 1280x1024x24' " + command + " >'" +
-                    log.string() + "' 2>&1";
+  std::string cmd =
+      env + " xvfb-run -a -s '-screen 0 1280x1024x24' " + command + " >'" + log.string() + "' 2>&1";
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -61,9 +61,7 @@ class CountingApp : public Application {
 
 class KeyLayer : public Layer {
  public:
-  void onKeyReleased(KeyCode code, Event*) override {
-    (code == KeyCode::Back ? back : other)++;
-  }
+  void onKeyReleased(KeyCode code, Event*) override { (code == KeyCode::Back ? back : other)++; }
   int back = 0, other = 0;
 };
 
@@ -105,9 +103,10 @@ TEST(SdlWindow, RunsUnderXvfb) {
   if (std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "already inside";
   if (!haveXvfb()) GTEST_SKIP() << "no xvfb-run";
   fs::path log = tempDir() / "inner.log";
-  int rc = underXvfb("MALLDAY_IN_XVFB=1", "'" + fs::read_symlink("/proc/self/exe").string() +
-                                              "' --gtest_filter='SdlWindowInXvfb.*'",
-                     log);
+  int rc = underXvfb(
+      "MALLDAY_IN_XVFB=1",
+      "'" + fs::read_symlink("/proc/self/exe").string() + "' --gtest_filter='SdlWindowInXvfb.*'",
+      log);
   std::string out = readFile(log);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
@@ -120,10 +119,11 @@ TEST(SdlWindow, GameStartsAndQuitsCleanly) {
   fs::path shot = tempDir() / "game.png", log = tempDir() / "game.log";
   std::string env = "MALLDAY_QUIT_AFTER=3 MALLDAY_SHOT='" + shot.string() +
                     "' SDL_AUDIODRIVER=dummy HOME='" + tempDir().string() + "'";
-  int rc = underXvfb(env, std::string("'") + MALLDAY_BINARY + "' --frame 800x600" +
-                              " --store '" + (tempDir() / "store.txt").string() + "'" +
-                              " --assets '" + MALLDAY_ASSETS + "'",
-                     log);
+  int rc =
+      underXvfb(env,
+                std::string("'") + MALLDAY_BINARY + "' --frame 800x600" + " --store '" +
+                    (tempDir() / "store.txt").string() + "'" + " --assets '" + MALLDAY_ASSETS + "'",
+                log);
   std::string out = readFile(log);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
@@ -172,19 +172,29 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
     layer->addChild(white);
     d.runWithScene(scene);
     // Input arrives over several frames, as a child's would.
-    layer->scheduleOnce("down", [] { pushMouse(SDL_MOUSEBUTTONDOWN, 400, 300); }, 0.2f);
-    layer->scheduleOnce("move", [] {
-      pushMouse(SDL_MOUSEMOTION, 500, 250);
-      pushMouse(SDL_MOUSEMOTION, 600, 150);  // one frame: only the latest counts
-    }, 0.4f);
-    layer->scheduleOnce("up", [] { pushMouse(SDL_MOUSEBUTTONUP, 600, 150); }, 0.6f);
-    layer->scheduleOnce("keys", [] {
-      pushKey(SDLK_ESCAPE);
-      pushKey(SDLK_AC_BACK);
-      pushKey(SDLK_a);
-    }, 0.7f);
-    layer->scheduleOnce("away", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); }, 0.8f);
-    layer->scheduleOnce("back", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED); }, 0.9f);
+    layer->scheduleOnce(
+        "down", [] { pushMouse(SDL_MOUSEBUTTONDOWN, 400, 300); }, 0.2f);
+    layer->scheduleOnce(
+        "move",
+        [] {
+          pushMouse(SDL_MOUSEMOTION, 500, 250);
+          pushMouse(SDL_MOUSEMOTION, 600, 150);  // one frame: only the latest counts
+        },
+        0.4f);
+    layer->scheduleOnce(
+        "up", [] { pushMouse(SDL_MOUSEBUTTONUP, 600, 150); }, 0.6f);
+    layer->scheduleOnce(
+        "keys",
+        [] {
+          pushKey(SDLK_ESCAPE);
+          pushKey(SDLK_AC_BACK);
+          pushKey(SDLK_a);
+        },
+        0.7f);
+    layer->scheduleOnce(
+        "away", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); }, 0.8f);
+    layer->scheduleOnce(
+        "back", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED); }, 0.9f);
   });
   unsetenv("MALLDAY_QUIT_AFTER");
   unsetenv("MALLDAY_SHOT");
@@ -211,9 +221,9 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   std::istringstream lines(script);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && line[0] != '#') commands.push_back(line.substr(0, line.find(' ')));
-  std::vector<std::string> expect = {"wait", "down",       "wait", "move",       "wait", "up",
-                                     "wait", "key",        "key",  "wait",       "background",
-                                     "wait", "foreground", "wait"};
+  std::vector<std::string> expect = {"wait",       "down", "wait",       "move", "wait",
+                                     "up",         "wait", "key",        "key",  "wait",
+                                     "background", "wait", "foreground", "wait"};
   EXPECT_EQ(commands, expect) << script;
   EXPECT_NE(script.find("down 512.0 384.0"), std::string::npos) << script;
   EXPECT_NE(script.find("move 768.0 576.0"), std::string::npos) << script;

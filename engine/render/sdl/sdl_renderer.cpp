@@ -62,6 +62,8 @@ SdlTexture::~SdlTexture() {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface)
     : ctx_(std::make_shared<RenderContext>()), surface_(surface) {
   ctx_->renderer = renderer;
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   // Probe custom blend modes once on a throwaway texture.
   if (SDL_Texture* probe =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
@@ -302,24 +304,109 @@ void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc b
   if (!sdlTex) SDL_SetRenderDrawBlendMode(ctx_->renderer, mode);
 
   const Target& t = targets_.back();
-  int base = static_cast<int>(vertices_.size());
-  for (const Vertex& v : quad.v) {
-    SDL_Vertex out;
-    out.position.x = v.pos.x * t.scaleX;
-    out.position.y = (t.height - v.pos.y) * t.scaleY;
-    out.tex_coord.x = v.uv.x;
-    out.tex_coord.y = v.uv.y;
+  SDL_Vertex out[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vertex& v = quad.v[i];
+    out[i].position.x = v.pos.x * t.scaleX;
+    out[i].position.y = (t.height - v.pos.y) * t.scaleY;
+    out[i].tex_coord.x = v.uv.x;
+    out[i].tex_coord.y = v.uv.y;
     if (pmVertex) {
       unsigned a = v.color.a;
-      out.color = SDL_Color{static_cast<Uint8>(v.color.r * a / 255),
-                            static_cast<Uint8>(v.color.g * a / 255),
-                            static_cast<Uint8>(v.color.b * a / 255), v.color.a};
+      out[i].color = SDL_Color{static_cast<Uint8>(v.color.r * a / 255),
+                               static_cast<Uint8>(v.color.g * a / 255),
+                               static_cast<Uint8>(v.color.b * a / 255), v.color.a};
     } else {
-      out.color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+      out[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
     }
-    vertices_.push_back(out);
   }
-  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  if (software_) standardCorners(out);
+  if (software_ && sdlTex && needsSplit(out, tex->width(), tex->height()))
+    pushSplit(out, tex->width(), tex->height());
+  else
+    pushQuad(out);
+}
+
+// The two triangles share the diagonal from bottom right to top left: the software
+// renderer then recognises an upright quad as a rectangle and copies it.
+void SdlRenderer::pushQuad(const SDL_Vertex (&v)[4]) {
+  int base = static_cast<int>(vertices_.size());
+  vertices_.insert(vertices_.end(), v, v + 4);
+  for (int i : {1, 2, 3, 1, 3, 0}) indices_.push_back(base + i);
+}
+
+// An upright quad turned by 180 degrees or mirrored by a negative scale: the same picture
+// with its corners in the usual order (bottom left first, on screen), the turn carried by
+// the texture co-ordinates, which the software renderer copies as a rectangle.
+void SdlRenderer::standardCorners(SDL_Vertex (&v)[4]) const {
+  auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+  bool upright = same(v[0].position.y, v[1].position.y) && same(v[2].position.y, v[3].position.y) &&
+                 same(v[0].position.x, v[3].position.x) && same(v[1].position.x, v[2].position.x);
+  if (!upright) return;
+  // SDL only sees a rectangle where the corners agree exactly.
+  v[1].position.y = v[0].position.y;
+  v[3].position.y = v[2].position.y;
+  v[3].position.x = v[0].position.x;
+  v[2].position.x = v[1].position.x;
+  bool mirroredX = v[0].position.x > v[1].position.x;
+  bool mirroredY = v[0].position.y < v[3].position.y;  // screen y grows downwards
+  if (mirroredX) {
+    std::swap(v[0], v[1]);
+    std::swap(v[2], v[3]);
+  }
+  if (mirroredY) {
+    std::swap(v[0], v[3]);
+    std::swap(v[1], v[2]);
+  }
+}
+
+// SDL's software triangle filler fails on large textured triangles (a turned background
+// crashes it), so a turned quad that is large on screen or in its texture is drawn as a
+// grid of small ones. Upright quads are copied as rectangles and need no grid.
+bool SdlRenderer::needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const {
+  auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+  bool upright = same(v[0].position.y, v[1].position.y) && same(v[2].position.y, v[3].position.y) &&
+                 same(v[0].position.x, v[3].position.x) && same(v[1].position.x, v[2].position.x);
+  // Only in its own orientation (a mirrored image is fine: that is in the texture co-ordinates).
+  if (upright && v[0].position.x < v[1].position.x && v[0].position.y > v[3].position.y)
+    return false;
+  return splitCount(v, texW, texH).first * splitCount(v, texW, texH).second > 1;
+}
+
+std::pair<int, int> SdlRenderer::splitCount(const SDL_Vertex (&v)[4], int texW, int texH) const {
+  constexpr float kPiece = 128;
+  auto len = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  float across = std::max({len(v[0].position, v[1].position), len(v[3].position, v[2].position),
+                           std::fabs(v[1].tex_coord.x - v[0].tex_coord.x) * texW,
+                           std::fabs(v[1].tex_coord.y - v[0].tex_coord.y) * texH});
+  float up = std::max({len(v[0].position, v[3].position), len(v[1].position, v[2].position),
+                       std::fabs(v[3].tex_coord.y - v[0].tex_coord.y) * texH,
+                       std::fabs(v[3].tex_coord.x - v[0].tex_coord.x) * texW});
+  auto pieces = [&](float l) { return std::clamp(static_cast<int>(std::ceil(l / kPiece)), 1, 64); };
+  return {pieces(across), pieces(up)};
+}
+
+void SdlRenderer::pushSplit(const SDL_Vertex (&v)[4], int texW, int texH) {
+  auto [nu, nv] = splitCount(v, texW, texH);
+  auto mix = [](SDL_FPoint a, SDL_FPoint b, float f) {
+    return SDL_FPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+  };
+  // Bilinear over the corners: bottom-left 0, bottom-right 1, top-right 2, top-left 3.
+  auto at = [&](float fu, float fv) {
+    SDL_Vertex out = v[0];
+    out.position =
+        mix(mix(v[0].position, v[1].position, fu), mix(v[3].position, v[2].position, fu), fv);
+    out.tex_coord =
+        mix(mix(v[0].tex_coord, v[1].tex_coord, fu), mix(v[3].tex_coord, v[2].tex_coord, fu), fv);
+    return out;
+  };
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      float u0 = static_cast<float>(i) / nu, u1 = static_cast<float>(i + 1) / nu;
+      float v0 = static_cast<float>(j) / nv, v1 = static_cast<float>(j + 1) / nv;
+      SDL_Vertex piece[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
+      pushQuad(piece);
+    }
 }
 
 void SdlRenderer::fillRect(const Rect& rect, Color4B color) {
@@ -446,8 +533,7 @@ std::vector<Color4B> SdlRenderer::readPixels(Texture* canvas) {
   std::vector<Color4B> out(static_cast<size_t>(w) * h);
   SDL_SetRenderTarget(ctx_->renderer, target);
   // RGBA bytes in memory order: the layout of Color4B.
-  int rc = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(),
-                                w * 4);
+  int rc = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
   if (!targets_.empty())
     bindTarget(targets_.back());
   else

@@ -109,12 +109,18 @@ class SdlRenderer : public Renderer {
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
+  void pushQuad(const SDL_Vertex (&v)[4]);
+  void standardCorners(SDL_Vertex (&v)[4]) const;
+  bool needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const;
+  std::pair<int, int> splitCount(const SDL_Vertex (&v)[4], int texW, int texH) const;
+  void pushSplit(const SDL_Vertex (&v)[4], int texW, int texH);
 
   std::shared_ptr<RenderContext> ctx_;
   SDL_Surface* surface_ = nullptr;  // off-screen: the 1x1 surface the software renderer owns
   SDL_Texture* screen_ = nullptr;   // off-screen: the frame
   int screenW_ = 0, screenH_ = 0;
   bool customBlend_ = false;
+  bool software_ = false;
   std::vector<Target> targets_;
   // The batch being collected.
   SDL_Texture* batchTex_ = nullptr;
