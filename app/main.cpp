@@ -4,6 +4,7 @@
 
 #include "app/game_app.h"
 #include "common/globals.h"
+#include "engine/platform/sdl/sdl_backends.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ void registerGame() { registerGlobals(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  eng::setBackends(eng::sdl::backends());
   return eng::runMain(
       argc, argv, [] { return std::unique_ptr<eng::Application>(std::make_unique<Game_App>()); },
       registerGame);

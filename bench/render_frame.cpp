@@ -43,8 +43,7 @@ class Capture : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& p) override { return r_.loadImage(p); }
   Ptr<Texture> loadImageData(const std::string& b) override { return r_.loadImageData(b); }
-  Ptr<Texture> renderText(const std::string& t, const std::string& f, float s,
-                          Color4B c) override {
+  Ptr<Texture> renderText(const std::string& t, const std::string& f, float s, Color4B c) override {
     return r_.renderText(t, f, s, c);
   }
   Ptr<Texture> createCanvas(int w, int h) override { return r_.createCanvas(w, h); }
@@ -84,9 +83,9 @@ fs::path imageDir() {
       const char* name;
       int w, h;
       bool round;
-    } imgs[] = {{"bg.png", 1024, 768, false},   {"bg2.png", 1024, 768, false},
-                {"ball.png", 96, 96, true},     {"box.png", 128, 160, false},
-                {"star.png", 64, 64, true},     {"girl.png", 220, 360, true}};
+    } imgs[] = {{"bg.png", 1024, 768, false}, {"bg2.png", 1024, 768, false},
+                {"ball.png", 96, 96, true},   {"box.png", 128, 160, false},
+                {"star.png", 64, 64, true},   {"girl.png", 220, 360, true}};
     int k = 0;
     for (const auto& im : imgs) {
       SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, im.w, im.h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -95,11 +94,11 @@ fs::path imageDir() {
         for (int x = 0; x < im.w; ++x) {
           float dx = (x - im.w / 2.0f) / (im.w / 2.0f), dy = (y - im.h / 2.0f) / (im.h / 2.0f);
           float r = std::sqrt(dx * dx + dy * dy);
-          Uint8 a = im.round ? static_cast<Uint8>(std::clamp((1.0f - r) * 8, 0.0f, 1.0f) * 255)
-                             : 255;
-          px[y * (s->pitch / 4) + x] = SDL_MapRGBA(
-              s->format, static_cast<Uint8>(60 * k + x % 64), static_cast<Uint8>(200 - 30 * k),
-              static_cast<Uint8>(y % 128 + 60), a);
+          Uint8 a =
+              im.round ? static_cast<Uint8>(std::clamp((1.0f - r) * 8, 0.0f, 1.0f) * 255) : 255;
+          px[y * (s->pitch / 4) + x] =
+              SDL_MapRGBA(s->format, static_cast<Uint8>(60 * k + x % 64),
+                          static_cast<Uint8>(200 - 30 * k), static_cast<Uint8>(y % 128 + 60), a);
         }
       IMG_SavePNG(s, (d / im.name).c_str());
       SDL_FreeSurface(s);
