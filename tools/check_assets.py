@@ -12,6 +12,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import plistlib
 import re
 import sys
 import tempfile
@@ -147,7 +148,31 @@ def check(root: str, assets: str | None) -> list[str]:
             p = os.path.join(assets, name)
             if not os.path.isfile(p) or os.path.getsize(p) == 0:
                 problems.append(f"{name}: listed but not generated in {assets}")
+            elif name.endswith(".plist"):
+                problems += particle_problems(name, p, names)
+            elif name.endswith(".png"):
+                with open(p, "rb") as fh:
+                    if fh.read(8) != b"\x89PNG\r\n\x1a\n":
+                        problems.append(f"{name}: not a PNG file")
     return problems
+
+
+def particle_problems(name: str, path: str, names: set[str]) -> list[str]:
+    """A generated particle description is a plist dictionary that emits something and names
+    a texture that is generated too."""
+    try:
+        with open(path, "rb") as fh:
+            d = plistlib.load(fh)
+    except Exception as err:  # any parse failure is the finding
+        return [f"{name}: not a readable plist ({err})"]
+    if not isinstance(d, dict):
+        return [f"{name}: not a plist dictionary"]
+    out = []
+    if not d.get("maxParticles", 0) > 0:
+        out.append(f"{name}: maxParticles is not positive")
+    if d.get("textureFileName") not in names and not d.get("textureImageData"):
+        out.append(f"{name}: texture '{d.get('textureFileName')}' is not generated")
+    return out
 
 
 def self_test() -> int:
@@ -189,6 +214,31 @@ def self_test() -> int:
         got = check(root, None)
         if len(got) != 1 or "manifest.txt:3" not in got[0]:
             print(f"self-test failed on a bad manifest line: {got}")
+            return 1
+        # Generated files: missing, not a PNG, an unreadable plist, a plist without texture.
+        out = os.path.join(root, "out")
+        os.makedirs(out)
+        with open(os.path.join(root, "assets", "manifest.txt"), "w") as f:
+            f.write('image "a.png" 10x10\nimage "b.png" 10x10\nimage "t.png" 4x4\n'
+                    'particle "p.plist" sparkles\nparticle "q.plist" sparkles\n')
+        with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "w") as f:
+            f.write("")
+        for d in ("menus", "tests/scripts"):
+            for f in os.listdir(os.path.join(root, d)):
+                os.unlink(os.path.join(root, d, f))
+        with open(os.path.join(out, "b.png"), "wb") as f:
+            f.write(b"GIF89a....")
+        with open(os.path.join(out, "t.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+        with open(os.path.join(out, "p.plist"), "w") as f:
+            f.write("<plist><dict><key>maxParticles</key>")
+        with open(os.path.join(out, "q.plist"), "wb") as f:
+            plistlib.dump({"maxParticles": 10, "textureFileName": "gone.png"}, f)
+        got = check(root, out)
+        expected = ["a.png: listed but not generated in " + out, "b.png: not a PNG file"]
+        if got[:2] != expected or len(got) != 4 or "p.plist: not a readable plist" not in got[2] \
+                or got[3] != "q.plist: texture 'gone.png' is not generated":
+            print(f"self-test failed on generated files: {got}")
             return 1
     print("self-test passed")
     return 0

@@ -619,6 +619,12 @@ def particle_plist(preset: str) -> str:
             flat["textureFileName"] = v
         else:
             flat[k] = v
+    # A burst (a finite duration) emits all its particles within that time; an endless
+    # emitter keeps maxParticles alive.
+    if p["duration"] > 0:
+        flat["emissionRate"] = round(p["maxParticles"] / p["duration"], 2)
+    else:
+        flat["emissionRate"] = round(p["maxParticles"] / p["particleLifespan"], 2)
     flat["sourcePositionx"] = 0
     flat["sourcePositiony"] = 0
     flat["configName"] = preset
