@@ -71,7 +71,8 @@ def cpp_literals(text: str):
 
 
 def script_names(text: str):
-    """Yields (line, name) for image names a runner script refers to (tapnode, dragnode)."""
+    """Yields (line, name) for every asset name a runner script refers to (tapnode IMAGE#2,
+    expect audio-played "x.mp3", ...)."""
     for no, raw in enumerate(text.splitlines(), 1):
         line = gen_assets.strip_comment(raw).strip()
         if not line:
@@ -80,7 +81,7 @@ def script_names(text: str):
             tokens = gen_assets.shlex.split(line)
         except ValueError:
             continue
-        if tokens and tokens[0] in ("tapnode", "dragnode"):
+        if tokens:
             for tok in tokens[1:]:
                 name = re.sub(r"#\d+$", "", tok)
                 if name.endswith(EXTENSIONS):
