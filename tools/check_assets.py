@@ -23,6 +23,8 @@ import gen_assets  # noqa: E402
 EXTENSIONS = (".png", ".mp3", ".plist", ".ttf")
 SOURCE_DIRS = ("app", "common", "ads", "menus", "levels")
 FORMAT_RE = re.compile(r"%(?:0?\d+)?[dis]")
+# Runner commands whose file argument is written, not loaded.
+OUTPUT_COMMANDS = ("screenshot",)
 
 
 def cpp_literals(text: str):
@@ -81,7 +83,7 @@ def script_names(text: str):
             tokens = gen_assets.shlex.split(line)
         except ValueError:
             continue
-        if tokens:
+        if tokens and tokens[0] not in OUTPUT_COMMANDS:
             for tok in tokens[1:]:
                 name = re.sub(r"#\d+$", "", tok)
                 if name.endswith(EXTENSIONS):
@@ -197,7 +199,8 @@ def self_test() -> int:
                     'auto f = "a.plist"; auto g = "Missing.png"; char q = \'"\';\n'
                     'auto h = "Nothing_%d.png";\n')
         with open(os.path.join(root, "tests", "scripts", "s.txt"), "w") as f:
-            f.write('tapnode Car-1.png#2  # fine\ndragnode Tool_1.png Gone.png\n')
+            f.write('tapnode Car-1.png#2  # fine\ndragnode Tool_1.png Gone.png\n'
+                    'screenshot "shot.png"\nexpect audio-played "tap button.mp3"\n')
         got = check(root, None)
         expected = [
             "menus/m.cpp:2: 'Car-%d.png' lists [1, 2, 4] but not 3",
