@@ -119,6 +119,7 @@ Ptr<Texture> NullRenderer::loadImageData(const std::string& bytes) {
 
 Ptr<Texture> NullRenderer::renderText(const std::string& text, const std::string&, float size,
                                       Color4B) {
+  if (text.empty()) return nullptr;  // as with real fonts: no picture of nothing
   auto s = estimateTextSize(text, size);
   return std::make_shared<SizedTexture>(s.width, s.height);
 }
