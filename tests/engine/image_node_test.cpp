@@ -1,6 +1,7 @@
 // Image sizes from file headers, sprites (missing files, texture changes, their quads),
 // labels, progress bars and canvases, through the null renderer and a recording one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -126,9 +127,10 @@ class ImageNodeTest : public coretest::CoreTest {
     eng::setLogEcho(false);
     eng::takeLogLines();
     eng::clearTextureCache();
+    // One folder per process: other checkouts may run the same tests at the same time.
     dir_ = std::filesystem::temp_directory_path() /
-           ("mallday_images_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("mallday_images_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     writeFile("ball.png", pngHeader(40, 20));
     writeFile("wide.png", pngHeader(200, 10));

@@ -1,5 +1,6 @@
 // Particle descriptions (a plist read from outside input) and the particle simulation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -235,8 +236,9 @@ class ParticleSystemTest : public coretest::CoreTest {
     eng::setLogEcho(false);
     eng::takeLogLines();
     eng::clearTextureCache();
+    // One folder per process: other checkouts may run the same tests at the same time.
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("mallday_particles_") +
+           ("mallday_particles_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     director().setAssetRoot(dir_.string());
