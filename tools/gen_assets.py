@@ -334,14 +334,14 @@ SOUND_PRESETS: dict[str, tuple[int, str]] = {
     "success": (4, "synth 1.1 pluck C5 pluck E5 pluck G5 pluck C6 delay 0 0.12 0.24 0.36 "
                    "remix - fade 0 1.1 0.5 reverb 40 gain -3"),
     "fanfare": (4, "synth 1.6 square C5 square E5 square G5 square C6 delay 0 0.15 0.3 0.45 "
-                   "remix - lowpass 3000 fade 0 1.6 0.8 reverb 40 gain -10"),
+                   "remix - lowpass 3000 fade 0 1.6 0.8 reverb 40 gain -3"),
     "fix": (2, "synth 0.6 pluck G5 pluck C6 delay 0 0.12 remix - fade 0 0.6 0.3 gain -3"),
     "swish": (1, "synth 0.3 whitenoise fade q 0.08 0.3 0.2 sinc 1500-6000 gain -6"),
     "whoosh": (1, "synth 0.5 brownnoise fade q 0.2 0.5 0.3 sinc 100-1200 gain 0"),
-    "rub": (1, "synth 0.6 pinknoise sinc 400-2500 tremolo 9 85 fade 0.05 0.6 0.15 gain -4"),
+    "rub": (1, "synth 0.75 pinknoise sinc 400-2500 tremolo 9 85 fade 0.05 0.75 0.15 gain -4"),
     "brush": (1, "synth 0.5 whitenoise sinc 2000-7000 tremolo 6 90 fade 0.03 0.5 0.1 gain -8"),
-    "cream": (1, "synth 0.5 brownnoise sinc 200-900 tremolo 5 70 fade 0.05 0.5 0.2 gain 0"),
-    "water": (1, "synth 1.2 brownnoise sinc 300-3000 tremolo 7 50 fade 0.1 1.2 0.3 gain -1"),
+    "cream": (1, "synth 1.5 brownnoise sinc 200-900 tremolo 5 70 fade 0.05 1.5 0.3 gain -2"),
+    "water": (1, "synth 3.3 brownnoise sinc 300-3000 tremolo 7 50 fade 0.1 3.3 0.4 gain -3"),
     "pour": (1, "synth 1.5 pinknoise sinc 400-2200 tremolo 13 40 fade 0.1 1.5 0.4 gain -4"),
     "shower": (1, "synth 2.0 whitenoise sinc 800-6000 tremolo 17 30 fade 0.2 2.0 0.4 gain -8"),
     "spray": (1, "synth 0.7 whitenoise sinc 3000-9000 fade 0.02 0.7 0.2 gain -8"),
@@ -368,7 +368,7 @@ SOUND_PRESETS: dict[str, tuple[int, str]] = {
     "clink": (2, "synth 0.5 pluck A6 pluck E7 delay 0 0.04 remix - fade 0 0.5 0.35 gain -4"),
     "weld": (1, "synth 1.0 whitenoise sinc 2500-9000 tremolo 47 95 fade 0.02 1.0 0.2 gain -8"),
     "oven": (2, "synth 0.5 square 2000 sine 120 remix 1v0.3,2v0.6 fade 0 0.5 0.3 gain -8"),
-    "print": (1, "synth 0.8 square 600 tremolo 40 90 lowpass 2000 fade 0 0.8 0.1 gain -14"),
+    "print": (1, "synth 1.5 square 600 tremolo 40 90 lowpass 2000 fade 0 1.5 0.1 gain -8"),
     "scroll": (1, "synth 0.02 square 1800 fade 0 0.02 0.015 pad 0 0.04 repeat 4 gain -12"),
     "star": (3, "synth 0.8 pluck G6 pluck D7 pluck G7 delay 0 0.09 0.18 remix - "
                 "fade 0 0.8 0.4 reverb 40 gain -3"),
