@@ -257,7 +257,7 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
   float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
   if (!(v > 0)) return 0;
   if (v >= 255) return 255;
-  return static_cast<uint8_t>(std::lround(v));
+  return static_cast<uint8_t>(v + 0.5f);
 }
 
 class Fade final : public Timed {
