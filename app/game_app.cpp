@@ -93,6 +93,8 @@ void GetBannerHeight(eng::Layer* layer) {
   if (banner == 0) return;
   if (layer->getScaleY() != 1.0f) return;      // room made already
   if (Device_Resosultion_Height <= 0) return;  // no frame known yet
+  // A negative or screen-high answer is no banner: it would stretch or fold the scene.
+  if (banner < 0 || static_cast<float>(banner) >= Device_Resosultion_Height) return;
   layer->setAnchorPoint({0.5f, 0.0f});
   layer->setScaleY(1.0f - static_cast<float>(banner) / Device_Resosultion_Height);
 }

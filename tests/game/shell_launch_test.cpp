@@ -158,6 +158,16 @@ TEST_F(BannerTest, BannerShownAtCreationIsRoomedAtOnce) {
   EXPECT_FLOAT_EQ(layer->getScaleY(), 1.0f - 90.0f / 768.0f);
 }
 
+TEST_F(BannerTest, NonsenseHeightsMakeNoRoom) {
+  for (int height : {-50, 1080, 5000}) {
+    native_->setBannerHeight(height);
+    eng::Layer* layer = showSceneWithBannerRoom(1080);
+    wait(1.05f);
+    EXPECT_EQ(layer->getScaleY(), 1.0f) << height;
+    EXPECT_EQ(layer->getAnchorPoint(), eng::Vec2(0.5f, 0.5f)) << height;
+  }
+}
+
 TEST_F(BannerTest, StoppedMusicComesBackWithinASecondAtItsVolume) {
   eng::Layer* layer = showSceneWithBannerRoom(768);
   (void)layer;
