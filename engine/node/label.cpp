@@ -1,5 +1,8 @@
 #include "engine/node/label.h"
 
+#include <set>
+
+#include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/node/quad_util.h"
 #include "engine/render/renderer.h"
@@ -36,6 +39,10 @@ void Label::enableShadow(Color4B color, Size offset) {
 void Label::refresh() {
   texture_ = activeRenderer().renderText(text_, Director::get().fullPath(font_), size_,
                                          Color4B{255, 255, 255, 255});
+  if (!texture_ && !text_.empty()) {
+    static std::set<std::string> reported;  // one line per font file
+    if (reported.insert(font_).second) log("Text not drawn, font missing: %s", font_.c_str());
+  }
   setContentSize(texture_ ? texture_->size() : Size());
 }
 
