@@ -582,6 +582,9 @@ void Scene::updateFrame(float dt, unsigned long frame) {
   for (size_t i = 0; i < n; ++i) {
     Node* node = updateList_[i];
     if (!node) continue;
+    // The nodes and their action lists lie all over the heap: fetch the next ones early.
+    if (i + 2 < n) __builtin_prefetch(updateList_[i + 2]);
+    if (i + 1 < n && updateList_[i + 1]) __builtin_prefetch(updateList_[i + 1]->actions_.data());
     if (!node->actions_.empty()) node->updateActions(dt, frame);
     if (updateList_[i] != node) continue;
     node->engineStep(dt);
