@@ -140,8 +140,12 @@ void finish(SDL_Renderer* r) {
   SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
 }
 
-void replay(SDL_Renderer* r, const std::vector<Capture::Item>& items) {
-  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+// The two triangles of a quad share the diagonal from bottom left to top right
+// (the plain way to write it), or from bottom right to top left, which SDL's software
+// renderer recognises as a rectangle and copies.
+void replay(SDL_Renderer* r, const std::vector<Capture::Item>& items, bool rectFriendly) {
+  static const int plain[6] = {0, 1, 2, 0, 2, 3}, friendly[6] = {1, 2, 3, 1, 3, 0};
+  const int* idx = rectFriendly ? friendly : plain;
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   for (const auto& it : items) {
@@ -222,13 +226,16 @@ void engineFrame(benchmark::State& state, Setup& s) {
   label(state, s);
 }
 
-void bareFrame(benchmark::State& state, Setup& s) {
-  for (auto _ : state) replay(s.renderer->sdl(), s.quads);
+void bareFrame(benchmark::State& state, Setup& s, bool rectFriendly) {
+  for (auto _ : state) replay(s.renderer->sdl(), s.quads, rectFriendly);
   label(state, s);
 }
 
 void BM_EngineFrame_Software(benchmark::State& state) { engineFrame(state, offscreen()); }
-void BM_BareFrame_Software(benchmark::State& state) { bareFrame(state, offscreen()); }
+void BM_BareFrame_Software(benchmark::State& state) { bareFrame(state, offscreen(), false); }
+void BM_BareFrameRectOrder_Software(benchmark::State& state) {
+  bareFrame(state, offscreen(), true);
+}
 void BM_EngineFrame_Window(benchmark::State& state) {
   Setup* s = windowed();
   if (!s) return state.SkipWithError("no display (run under xvfb-run)");
@@ -237,13 +244,14 @@ void BM_EngineFrame_Window(benchmark::State& state) {
 void BM_BareFrame_Window(benchmark::State& state) {
   Setup* s = windowed();
   if (!s) return state.SkipWithError("no display (run under xvfb-run)");
-  bareFrame(state, *s);
+  bareFrame(state, *s, false);
 }
 
 }  // namespace
 
 BENCHMARK(BM_EngineFrame_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame_Software)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFrameRectOrder_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFrame_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

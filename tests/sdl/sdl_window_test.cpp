@@ -22,6 +22,7 @@
 #include "engine/input/touch.h"
 #include "engine/node/sprite.h"
 #include "engine/platform/sdl/sdl_backends.h"
+#include "engine/render/sdl/sdl_renderer.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -236,6 +237,14 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   double firstWait = std::atof(script.substr(script.find("wait ") + 5).c_str());
   EXPECT_NEAR(firstWait * 60, 12, 2.5) << script;
 
+#ifdef MALLDAY_BINARY
+  // The headless runner plays the recording as it stands.
+  std::string replay = std::string("'") + MALLDAY_BINARY + "' --headless --script '" +
+                       record.string() + "' --assets '" + MALLDAY_ASSETS + "' >'" +
+                       (tempDir() / "replay.log").string() + "' 2>&1";
+  EXPECT_EQ(std::system(replay.c_str()), 0) << readFile(tempDir() / "replay.log");
+#endif
+
   SDL_Surface* s = IMG_Load(shot.c_str());
   ASSERT_TRUE(s);
   EXPECT_EQ(s->w, 800);
@@ -243,4 +252,60 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   SDL_FreeSurface(s);
   d.reset();
   setLogEcho(true);
+}
+
+TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
+  // The window's driver (OpenGL where there is one) draws canvases with custom blend modes:
+  // the erase and the premultiplied canvas must give what the software renderer gives.
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 256, 192, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(w);
+  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
+  ASSERT_TRUE(sr);
+  {
+    auto r = sdl::SdlRenderer::forWindow(sr);
+    fs::path png = tempDir() / "white.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    IMG_SavePNG(s, png.c_str());
+    SDL_FreeSurface(s);
+    auto tex = r->loadImage(png.string());
+    auto canvas = r->createCanvas(1024, 768);
+    ASSERT_TRUE(tex && canvas);
+    auto quad = [](float x, float y, float qw, float qh, Color4B c) {
+      Quad q;
+      q.v[0] = {{x, y}, {0, 1}, c};
+      q.v[1] = {{x + qw, y}, {1, 1}, c};
+      q.v[2] = {{x + qw, y + qh}, {1, 0}, c};
+      q.v[3] = {{x, y + qh}, {0, 0}, c};
+      return q;
+    };
+    r->beginCanvas(canvas.get());
+    r->drawQuad(tex.get(), quad(0, 0, 512, 768, {255, 0, 0, 255}), {});    // opaque red
+    r->drawQuad(tex.get(), quad(512, 0, 512, 768, {255, 0, 0, 128}), {});  // half red
+    r->drawQuad(tex.get(), quad(0, 0, 256, 384, {255, 255, 255, 0}),
+                {BlendFactor::One, BlendFactor::Zero});  // erased
+    r->endCanvas();
+    r->beginFrame({0, 0, 255, 255});
+    r->drawQuad(canvas.get(), quad(0, 0, 1024, 768, {255, 255, 255, 255}), {});
+    r->endFrame();
+    auto px = r->readPixels(nullptr);
+    ASSERT_EQ(px.size(), 256u * 192u);
+    auto design = [&](float x, float y) {
+      return px[static_cast<int>((768 - y) / 4) * 256 + static_cast<int>(x / 4)];
+    };
+    auto near = [](Color4B a, Color4B b) {
+      return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
+    };
+    Color4B opaque = design(400, 600), half = design(800, 400), erased = design(100, 100);
+    EXPECT_TRUE(near(opaque, {255, 0, 0, 255})) << +opaque.r << "," << +opaque.b;
+    // Without custom blend modes (software) a half-covered canvas pixel comes out darker.
+    if (r->supportsCustomBlend()) {
+      EXPECT_TRUE(near(half, {128, 0, 127, 255})) << +half.r << "," << +half.b;
+    }
+    EXPECT_TRUE(near(erased, {0, 0, 255, 255})) << +erased.r << "," << +erased.b;
+  }
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

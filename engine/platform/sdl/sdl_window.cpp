@@ -78,8 +78,8 @@ class Recorder {
 
 SDL_Renderer* createRenderer(SDL_Window* window) {
   // OpenGL first (Mesa's software driver under Xvfb), then whatever SDL offers, then the
-  // software renderer.
-  int n = SDL_GetNumRenderDrivers();
+  // software renderer. SDL_RENDER_DRIVER in the environment chooses otherwise.
+  int n = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_GetNumRenderDrivers();
   for (int i = 0; i < n; ++i) {
     SDL_RendererInfo info;
     if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {

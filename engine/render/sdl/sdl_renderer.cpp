@@ -374,7 +374,7 @@ bool SdlRenderer::needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const
 }
 
 std::pair<int, int> SdlRenderer::splitCount(const SDL_Vertex (&v)[4], int texW, int texH) const {
-  constexpr float kPiece = 128;
+  constexpr float kPiece = 256;
   auto len = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(a.x - b.x, a.y - b.y); };
   float across = std::max({len(v[0].position, v[1].position), len(v[3].position, v[2].position),
                            std::fabs(v[1].tex_coord.x - v[0].tex_coord.x) * texW,
