@@ -639,8 +639,8 @@ def particle_plist(preset: str) -> str:
             '<plist version="1.0">\n<dict>\n' + "\n".join(items) + "\n</dict>\n</plist>\n")
 
 
-def particle_textures() -> set[str]:
-    return {dict(PARTICLE_BASE, **p)["texture"] for p in PARTICLE_PRESETS.values()}
+def particle_textures(presets) -> set[str]:
+    return {dict(PARTICLE_BASE, **PARTICLE_PRESETS[p])["texture"] for p in presets}
 
 
 def make_particle(job: dict, out: str) -> None:
@@ -727,7 +727,81 @@ def execute(job: dict, out_dir: str) -> str:
     return job["name"]
 
 
+def self_test() -> int:
+    """Generates one asset of each kind from a made-up tree, checks what came out, and that a
+    second run redoes only what changed."""
+    import io
+    import contextlib
+    import plistlib
+    problems = []
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "assets", "art"))
+        os.makedirs(os.path.join(root, "levels", "shop", "assets"))
+        with open(os.path.join(root, "assets", "art", "dot.svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">'
+                    '<circle cx="5" cy="5" r="5" fill="#ff00ff"/></svg>')
+        with open(os.path.join(root, "assets", "manifest.txt"), "w") as f:
+            f.write('image "particle_star.png" 16x16 art=art/dot.svg\n'
+                    'image "box.png" 40x30 color=#3366ff label="a box"  # a placeholder\n'
+                    'sound "tap.mp3" tap\nvoice "hi.mp3" "Hello!"\n'
+                    'font "fonts/Marker Felt.ttf" comic-neue\n')
+        with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "w") as f:
+            f.write('image "dot.png" 12x10 art=../../../assets/art/dot.svg recolor=#00ff00\n'
+                    'particle "p.plist" sparkles\n'
+                    'image "box.png" 40x30 color=#3366ff label="a box"\n')
+        out = os.path.join(root, "out")
+
+        def generate() -> str:
+            buf = io.StringIO()
+            with contextlib.redirect_stdout(buf):
+                rc = main(["--root", root, "--out", out, "--jobs", "2"])
+            if rc != 0:
+                problems.append(f"run failed with {rc}")
+            return buf.getvalue()
+
+        ran = generate()
+        if "7 of 7 generated" not in ran:
+            problems.append(f"first run: {ran.strip()}")
+        for name, size in (("particle_star.png", (16, 16)), ("box.png", (40, 30)),
+                           ("dot.png", (12, 10))):
+            with open(os.path.join(out, name), "rb") as f:
+                head = f.read(24)
+            if head[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", head[16:24]) != size:
+                problems.append(f"{name} is not a {size} PNG")
+        for name in ("tap.mp3", "hi.mp3"):
+            with open(os.path.join(out, name), "rb") as f:
+                head = f.read(3)
+            if not (head == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0)):
+                problems.append(f"{name} is not an MP3")
+        with open(os.path.join(out, "p.plist"), "rb") as f:
+            if plistlib.load(f).get("textureFileName") != "particle_star.png":
+                problems.append("p.plist does not name its texture")
+        if not os.path.getsize(os.path.join(out, "fonts", "Marker Felt.ttf")):
+            problems.append("the font is empty")
+        if "0 of 7 generated" not in generate():
+            problems.append("an unchanged tree was generated again")
+        with open(os.path.join(root, "assets", "art", "dot.svg"), "a") as f:
+            f.write("\n")
+        ran = generate()
+        if "2 of 7 generated" not in ran:  # both images drawn from dot.svg
+            problems.append(f"after an SVG change: {ran.strip()}")
+        # A bad line is reported with its place and stops the run.
+        with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "a") as f:
+            f.write('sound "x.mp3" no_such_preset\n')
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+            rc = main(["--root", root, "--out", out])
+        if rc == 0 or "manifest.txt:4" not in err.getvalue():
+            problems.append(f"a bad preset was not reported: {err.getvalue().strip()}")
+    for p in problems:
+        print(f"self-test: {p}")
+    print("self-test " + ("failed" if problems else "passed"))
+    return 1 if problems else 0
+
+
 def main(argv: list[str]) -> int:
+    if argv == ["--self-test"]:
+        return self_test()
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--root", default=os.path.dirname(here), help="source tree")
@@ -743,7 +817,8 @@ def main(argv: list[str]) -> int:
     except ManifestError as err:
         print(f"error: {err}", file=sys.stderr)
         return 1
-    missing = particle_textures() - {n for n, e in entries.items() if e.kind == "image"}
+    used = {e.args[0] for e in entries.values() if e.kind == "particle"}
+    missing = particle_textures(used) - {n for n, e in entries.items() if e.kind == "image"}
     if missing:
         print(f"error: particle textures not in the manifest: {sorted(missing)}",
               file=sys.stderr)
