@@ -88,6 +88,15 @@ void pushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
+void pushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  SDL_PushEvent(&e);
+}
+
 void pushKey(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYUP;
@@ -147,7 +156,7 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   d.reset();
   CountingApp app;
   fs::path record = tempDir() / "record.txt", shot = tempDir() / "window.png";
-  setenv("MALLDAY_QUIT_AFTER", "1.5", 1);
+  setenv("MALLDAY_QUIT_AFTER", "1.8", 1);
   setenv("MALLDAY_SHOT", shot.c_str(), 1);
 
   struct Seen {
@@ -200,13 +209,29 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
         "away", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); }, 0.8f);
     layer->scheduleOnce(
         "back", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED); }, 0.9f);
+    // A smaller window, then a finger on a touch screen: a mouse click meanwhile is ignored.
+    layer->scheduleOnce(
+        "resize", [] { SDL_SetWindowSize(SDL_GetWindowFromID(1), 640, 480); }, 1.0f);
+    layer->scheduleOnce(
+        "finger down", [] { pushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.75f); }, 1.2f);
+    layer->scheduleOnce(
+        "finger move",
+        [] {
+          pushFinger(SDL_FINGERMOTION, 7, 0.5f, 0.5f);
+          pushFinger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger: ignored
+          pushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+          pushMouse(SDL_MOUSEBUTTONUP, 10, 10);
+        },
+        1.3f);
+    layer->scheduleOnce(
+        "finger up", [] { pushFinger(SDL_FINGERUP, 7, 0.5f, 0.5f); }, 1.4f);
   });
   unsetenv("MALLDAY_QUIT_AFTER");
   unsetenv("MALLDAY_SHOT");
   EXPECT_EQ(rc, 0);
 
   // 800 x 600 pixels, top-left origin -> 1024 x 768 design, bottom-left origin.
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 6u);
   EXPECT_STREQ(seen[0].what, "began");
   EXPECT_NEAR(seen[0].at.x, 512, 0.5);
   EXPECT_NEAR(seen[0].at.y, 384, 0.5);
@@ -214,6 +239,14 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   EXPECT_NEAR(seen[1].at.x, 768, 0.5);
   EXPECT_NEAR(seen[1].at.y, 576, 0.5);
   EXPECT_STREQ(seen[2].what, "ended");
+  // 640 x 480 after the resize; the finger's position is a fraction of the window.
+  EXPECT_STREQ(seen[3].what, "began");
+  EXPECT_NEAR(seen[3].at.x, 256, 0.5);
+  EXPECT_NEAR(seen[3].at.y, 192, 0.5);
+  EXPECT_STREQ(seen[4].what, "moved");
+  EXPECT_NEAR(seen[4].at.x, 512, 0.5);
+  EXPECT_NEAR(seen[4].at.y, 384, 0.5);
+  EXPECT_STREQ(seen[5].what, "ended");
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->back, 2);
   EXPECT_EQ(keys->other, 1);
@@ -226,9 +259,9 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   std::istringstream lines(script);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && line[0] != '#') commands.push_back(line.substr(0, line.find(' ')));
-  std::vector<std::string> expect = {"wait",       "down", "wait",       "move", "wait",
-                                     "up",         "wait", "key",        "key",  "wait",
-                                     "background", "wait", "foreground", "wait"};
+  std::vector<std::string> expect = {
+      "wait",       "down", "wait",       "move", "wait", "up",   "wait", "key",  "key", "wait",
+      "background", "wait", "foreground", "wait", "down", "wait", "move", "wait", "up",  "wait"};
   EXPECT_EQ(commands, expect) << script;
   EXPECT_NE(script.find("down 512.0 384.0"), std::string::npos) << script;
   EXPECT_NE(script.find("move 768.0 576.0"), std::string::npos) << script;
@@ -247,8 +280,8 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
 
   SDL_Surface* s = IMG_Load(shot.c_str());
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->w, 800);
-  EXPECT_EQ(s->h, 600);
+  EXPECT_EQ(s->w, 640);
+  EXPECT_EQ(s->h, 480);
   SDL_FreeSurface(s);
   d.reset();
   setLogEcho(true);

@@ -199,7 +199,15 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       while (SDL_PollEvent(&e)) {
         switch (e.type) {
           case SDL_QUIT:
+          case SDL_APP_TERMINATING:
             quit = true;
+            break;
+          // A phone or tablet sends these where a desktop has focus and minimising.
+          case SDL_APP_WILLENTERBACKGROUND:
+            goBackground(true);
+            break;
+          case SDL_APP_DIDENTERFOREGROUND:
+            goBackground(false);
             break;
           case SDL_WINDOWEVENT:
             switch (e.window.event) {
