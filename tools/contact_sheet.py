@@ -11,6 +11,10 @@ so no image library is needed.
                            [--only CLASS ...] [--main-shot docs/main_screen.png]
 
 --main-shot also writes the main screen's screenshot, scaled to 512 x 384, to the given file.
+
+    tools/contact_sheet.py --atlas levels/market/assets/manifest.txt [--out FILE]
+
+draws instead every generated image that manifest lists, with its name, on one sheet.
 """
 from __future__ import annotations
 
@@ -110,6 +114,27 @@ def render_svg(svg: str, out: str, width: int | None = None, height: int | None 
     subprocess.run(cmd, input=svg.encode(), check=True)
 
 
+def atlas_svg(names: list[str], assets: str, columns: int = 10, cell: int = 110) -> str:
+    """Every image of the list, scaled into a cell, over a grey that shows transparency."""
+    rows = (len(names) + columns - 1) // columns
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+             f'width="{columns * cell}" height="{rows * (cell + 14)}">'
+             '<rect width="100%" height="100%" fill="#9e9e9e"/>']
+    for i, name in enumerate(names):
+        x0, y0 = (i % columns) * cell, (i // columns) * (cell + 14)
+        path = os.path.join(assets, name)
+        if os.path.isfile(path):
+            w, h = png_size(path)
+            k = min((cell - 10) / w, (cell - 10) / h, 1.5)
+            parts.append(f'<image x="{x0 + (cell - w * k) / 2}" y="{y0 + (cell - h * k) / 2}" '
+                         f'width="{w * k}" height="{h * k}" xlink:href="{data_uri(path)}"/>')
+        parts.append(f'<text x="{x0 + cell / 2}" y="{y0 + cell + 8}" font-size="8" '
+                     f'text-anchor="middle" font-family="DejaVu Sans, sans-serif">'
+                     f'{escape(name[:26])}</text>')
+    parts.append("</svg>")
+    return "\n".join(parts)
+
+
 def main(argv: list[str]) -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -121,10 +146,18 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--only", nargs="*", default=None, help="these classes only")
     ap.add_argument("--main-shot", default=None, help="also write the main screen, 512x384")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2))
+    ap.add_argument("--atlas", default=None, help="draw the images of this manifest instead")
     args = ap.parse_args(argv)
 
     binary = os.path.join(args.build, "mallday")
     assets = os.path.join(args.build, "assets")
+    if args.atlas:
+        with open(args.atlas, encoding="utf-8") as f:
+            names = re.findall(r'^\s*image\s+"([^"]+)"', f.read(), re.M)
+        out = os.path.abspath(args.out or os.path.join(args.build, "atlas.png"))
+        render_svg(atlas_svg(names, assets), out)
+        print(f"{len(names)} images on {out}")
+        return 0
     if not os.access(binary, os.X_OK):
         print(f"error: {binary} not built (cmake --build {args.build})", file=sys.stderr)
         return 1
