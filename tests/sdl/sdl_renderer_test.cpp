@@ -233,6 +233,21 @@ TEST_F(SdlRendererTest, EraseStampLeavesTransparentPixelsUnderItAndNothingElse) 
   EXPECT_TRUE(sameColor(at(screen, 1024, 350, 767 - 300), {0, 200, 0, 255}));
   EXPECT_TRUE(sameColor(at(screen, 1024, 500, 767 - 500), {200, 120, 40, 255}));
 
+  // Half-covered canvas pixels blend like any half-transparent image: over green, half of
+  // the photograph's colour and half green (the canvas holds premultiplied colour).
+  r->beginCanvas(canvas.get());
+  r->drawQuad(ph.get(), quadAt(0, 0, 100, 100, {255, 255, 255, 128}),
+              BlendFunc::ALPHA_PREMULTIPLIED);
+  r->endCanvas();
+  r->beginFrame({0, 200, 0, 255});
+  r->drawQuad(canvas.get(), quadAt(0, 0, 1024, 768), BlendFunc::ALPHA_PREMULTIPLIED);
+  r->drawQuad(canvas.get(), quadAt(0, 0, 1024, 768, {255, 255, 255, 0}),
+              BlendFunc::ALPHA_PREMULTIPLIED);  // at opacity 0: nothing
+  r->endFrame();
+  screen = r->readPixels(nullptr);
+  EXPECT_TRUE(sameColor(at(screen, 1024, 50, 767 - 50), {100, 160, 20, 255}));
+  EXPECT_TRUE(sameColor(at(screen, 1024, 500, 767 - 500), {200, 120, 40, 255}));
+
   // Clearing to transparent wipes the rest.
   r->clearCanvas(canvas.get(), {0, 0, 0, 0});
   EXPECT_TRUE(sameColor(r->readPixels(canvas.get())[500 * 1024 + 500], {0, 0, 0, 0}));

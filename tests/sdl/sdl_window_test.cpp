@@ -288,8 +288,8 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
 }
 
 TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
-  // The window's driver (OpenGL where there is one) draws canvases with custom blend modes:
-  // the erase and the premultiplied canvas must give what the software renderer gives.
+  // The window's driver (OpenGL where there is one, custom blend modes) and the software
+  // one (two built-in passes) must agree on the erase and on half-covered canvas pixels.
   if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
   SDL_Window* w = SDL_CreateWindow("t", 0, 0, 256, 192, SDL_WINDOW_HIDDEN);
@@ -333,10 +333,7 @@ TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
     };
     Color4B opaque = design(400, 600), half = design(800, 400), erased = design(100, 100);
     EXPECT_TRUE(near(opaque, {255, 0, 0, 255})) << +opaque.r << "," << +opaque.b;
-    // Without custom blend modes (software) a half-covered canvas pixel comes out darker.
-    if (r->supportsCustomBlend()) {
-      EXPECT_TRUE(near(half, {128, 0, 127, 255})) << +half.r << "," << +half.b;
-    }
+    EXPECT_TRUE(near(half, {128, 0, 127, 255})) << +half.r << "," << +half.b;
     EXPECT_TRUE(near(erased, {0, 0, 255, 255})) << +erased.r << "," << +erased.b;
   }
   SDL_DestroyWindow(w);

@@ -55,6 +55,7 @@ SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int
 }
 
 SdlTexture::~SdlTexture() {
+  if (opaque_ && ctx_->alive) SDL_DestroyTexture(opaque_);
   if (tex_ && ctx_->alive) SDL_DestroyTexture(tex_);
 }
 
@@ -298,10 +299,6 @@ void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc b
     // Untextured quads blend by their colour alone.
     if (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_ADD) mode = SDL_BLENDMODE_BLEND;
   }
-  if (!vertices_.empty() && (sdlTex != batchTex_ || mode != batchMode_)) flush();
-  batchTex_ = sdlTex;
-  batchMode_ = mode;
-  if (!sdlTex) SDL_SetRenderDrawBlendMode(ctx_->renderer, mode);
 
   const Target& t = targets_.back();
   SDL_Vertex out[4];
@@ -321,10 +318,60 @@ void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc b
     }
   }
   if (software_) standardCorners(out);
-  if (software_ && sdlTex && needsSplit(out, tex->width(), tex->height()))
-    pushSplit(out, tex->width(), tex->height());
+  int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+
+  if (software_ && tex && tex->premultiplied() && mode == SDL_BLENDMODE_BLEND &&
+      blend.src == BlendFactor::One) {
+    // A canvas holds premultiplied colour: c + dst * (1 - a), in two built-in passes. MUL
+    // with the colour taken away leaves dst * (1 - a); ADD of an alpha-less copy of the
+    // canvas (alpha counts as one) then adds c.
+    if (SDL_Texture* copy = opaqueCopy(*tex)) {
+      SDL_Vertex keep[4], add[4];
+      for (int i = 0; i < 4; ++i) {
+        keep[i] = add[i] = out[i];
+        keep[i].color = SDL_Color{0, 0, 0, out[i].color.a};
+      }
+      emit(sdlTex, SDL_BLENDMODE_MUL, keep, tw, th);
+      emit(copy, SDL_BLENDMODE_ADD, add, tw, th);
+      return;
+    }
+  }
+  emit(sdlTex, mode, out, tw, th);
+}
+
+void SdlRenderer::emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW,
+                       int texH) {
+  if (!vertices_.empty() && (tex != batchTex_ || mode != batchMode_)) flush();
+  batchTex_ = tex;
+  batchMode_ = mode;
+  if (!tex) SDL_SetRenderDrawBlendMode(ctx_->renderer, mode);
+  if (software_ && tex && needsSplit(v, texW, texH))
+    pushSplit(v, texW, texH);
   else
-    pushQuad(out);
+    pushQuad(v);
+}
+
+SDL_Texture* SdlRenderer::opaqueCopy(const SdlTexture& canvas) {
+  SdlTexture& c = const_cast<SdlTexture&>(canvas);
+  if (!c.opaque_) {
+    c.opaque_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
+                                  SDL_TEXTUREACCESS_STREAMING, c.width(), c.height());
+    if (!c.opaque_) return nullptr;
+    SDL_SetTextureScaleMode(c.opaque_, SDL_ScaleModeLinear);
+    c.changed_ = true;
+  }
+  if (c.changed_) {
+    flush();
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(c.opaque_, nullptr, &pixels, &pitch) != 0) return nullptr;
+    SDL_SetRenderTarget(ctx_->renderer, c.sdl());
+    SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels, pitch);
+    SDL_UnlockTexture(c.opaque_);
+    if (!targets_.empty()) bindTarget(targets_.back());
+    c.changed_ = false;
+  }
+  return c.opaque_;
 }
 
 // The two triangles share the diagonal from bottom right to top left: the software
@@ -471,6 +518,7 @@ void SdlRenderer::beginCanvas(Texture* canvas) {
     bindTarget(targets_.back());
     return;
   }
+  tex->changed_ = true;
   targets_.push_back(Target{tex->sdl(), 1.0f, 1.0f, static_cast<float>(tex->height()), {}});
   bindTarget(targets_.back());
 }
@@ -491,6 +539,7 @@ void SdlRenderer::clearCanvas(Texture* canvas, Color4F color) {
   float a = std::clamp(color.a, 0.0f, 1.0f);
   SDL_SetRenderTarget(ctx_->renderer, tex->sdl());
   SDL_RenderSetClipRect(ctx_->renderer, nullptr);
+  tex->changed_ = true;
   // Canvases hold premultiplied colour.
   SDL_SetRenderDrawColor(ctx_->renderer, clamp(color.r * a), clamp(color.g * a), clamp(color.b * a),
                          clamp(a));

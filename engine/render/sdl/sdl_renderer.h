@@ -8,9 +8,9 @@
 // premultiplied, so a sprite at opacity 0 with {One, Zero} stamps transparent black: it
 // erases. Canvases (render targets) end up holding premultiplied colour, because a straight
 // source blended onto transparent black is premultiplied; where the driver has custom blend
-// modes (OpenGL) they are drawn with {One, OneMinusSrcAlpha}, in software with BLEND (edges
-// of half-transparent strokes come out a little darker). Other factor pairs use a custom
-// blend mode when the driver has it and the nearest built-in mode otherwise.
+// modes (OpenGL) they are drawn with {One, OneMinusSrcAlpha}; in software, which has only
+// the built-in modes, in two passes (MUL, then ADD of an alpha-less copy). Other factor
+// pairs use a custom blend mode when the driver has it and the nearest built-in otherwise.
 //
 // Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
 // design area is stretched to the output (exact fit) and y is flipped. A canvas has one
@@ -50,9 +50,13 @@ class SdlTexture : public Texture {
   const RenderContext* context() const { return ctx_.get(); }
 
  private:
+  friend class SdlRenderer;
   std::shared_ptr<RenderContext> ctx_;
   SDL_Texture* tex_;
   bool premultiplied_;
+  // A canvas in software: a copy without alpha, redone after the canvas changes.
+  SDL_Texture* opaque_ = nullptr;
+  bool changed_ = true;
 };
 
 class SdlRenderer : public Renderer {
@@ -109,6 +113,8 @@ class SdlRenderer : public Renderer {
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
+  void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
+  SDL_Texture* opaqueCopy(const SdlTexture& canvas);
   void pushQuad(const SDL_Vertex (&v)[4]);
   void standardCorners(SDL_Vertex (&v)[4]) const;
   bool needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const;
