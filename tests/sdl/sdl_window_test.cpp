@@ -339,3 +339,55 @@ TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
   SDL_DestroyWindow(w);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+TEST(SdlWindowInXvfb, AHeldTouchIsCancelledWhenTheWindowLosesFocus) {
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  setLogEcho(false);
+  Director& d = Director::get();
+  d.reset();
+  setenv("MALLDAY_QUIT_AFTER", "1.0", 1);
+  std::vector<std::string> seen;
+  fs::path record = tempDir() / "cancel.txt";
+  Options o;
+  o.record = record.string();
+  int rc = sdl::runWindow(o, [&] {
+    auto scene = Scene::create();
+    auto layer = Layer::create();
+    scene->addChild(layer);
+    auto l = TouchListener::create();
+    l->onTouchBegan = [&](Touch*, Event*) {
+      seen.push_back("began");
+      return true;
+    };
+    l->onTouchEnded = [&](Touch*, Event*) { seen.push_back("ended"); };
+    l->onTouchCancelled = [&](Touch*, Event*) { seen.push_back("cancelled"); };
+    layer->addTouchListener(l);
+    d.runWithScene(scene);
+    layer->scheduleOnce(
+        "down", [] { pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100); }, 0.1f);
+    layer->scheduleOnce(
+        "away", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); }, 0.2f);
+    layer->scheduleOnce(
+        "back", [] { pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED); }, 0.3f);
+    layer->scheduleOnce(
+        "lost up",
+        [] {
+          pushMouse(SDL_MOUSEBUTTONUP, 100, 100);  // belongs to nothing now: ignored
+          pushMouse(SDL_MOUSEBUTTONDOWN, 200, 200);
+        },
+        0.4f);
+    layer->scheduleOnce(
+        "again", [] { pushMouse(SDL_MOUSEBUTTONDOWN, 300, 300); }, 0.5f);  // up went missing
+    layer->scheduleOnce(
+        "up", [] { pushMouse(SDL_MOUSEBUTTONUP, 300, 300); }, 0.6f);
+  });
+  unsetenv("MALLDAY_QUIT_AFTER");
+  EXPECT_EQ(rc, 0);
+  std::vector<std::string> expect = {"began", "cancelled", "began", "cancelled", "began", "ended"};
+  EXPECT_EQ(seen, expect);
+  std::string script = readFile(record);
+  EXPECT_NE(script.find("down 100.0 668.0\nwait"), std::string::npos) << script;
+  EXPECT_NE(script.find("cancel\nbackground"), std::string::npos) << script;
+  d.reset();
+  setLogEcho(true);
+}

@@ -176,7 +176,17 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       recorder.touch("up", design(view));
       input.touchEnded(0, view);
     };
+    // A touch whose release will never come (the window lost focus, or a release went
+    // missing) is cancelled, so that nothing stays picked up.
+    auto cancel = [&] {
+      if (pointer == Pointer::None) return;
+      pointer = Pointer::None;
+      pendingMove = false;
+      recorder.line("cancel");
+      input.touchCancelled(0);
+    };
     auto goBackground = [&](bool background) {
+      if (background) cancel();
       if (background == inBackground) return;
       inBackground = background;
       Application* app = Application::getInstance();
@@ -228,8 +238,9 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
             break;
           case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                pointer != Pointer::None)
+                pointer == Pointer::Finger)
               break;
+            cancel();  // a second press: the first one's release went missing
             pointer = Pointer::Mouse;
             press(Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
