@@ -119,6 +119,12 @@ Ptr<Button> Button::create(const std::string& normal, const std::string& pressed
   return b;
 }
 
+void Button::loadTextures(const std::string& normal, const std::string& pressed) {
+  normal_ = normal;
+  pressed_ = pressed;
+  setTexture(normal);
+}
+
 void Button::setSwallowTouches(bool s) {
   swallow_ = s;
   if (listener_) listener_->setSwallowTouches(s);

@@ -61,6 +61,8 @@ class Button : public Sprite {
   static Ptr<Button> create(const std::string& normal, const std::string& pressed = "");
   const char* typeName() const override { return "Button"; }
   void addTouchEventListener(Callback cb) { callback_ = std::move(cb); }
+  // New normal and pressed images ("" pressed: the normal one shows when pressed).
+  void loadTextures(const std::string& normal, const std::string& pressed = "");
   void setEnabled(bool e) { enabled_ = e; }
   bool isEnabled() const { return enabled_; }
   void setSwallowTouches(bool s);
