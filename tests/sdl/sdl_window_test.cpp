@@ -44,14 +44,15 @@ std::string readFile(const fs::path& p) {
 
 bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-// Runs `command` under a fresh Xvfb; its exit status. The display's libraries (D-Bus,
-// Mesa's driver) keep allocations for the life of a process, so a sanitizer build checks
-// the window processes for memory errors but not for leaks.
+// Runs `command` under a fresh Xvfb; its exit status. Each process starts looking for a
+// free display at a number of its own, so that tests run in parallel do not race for one.
+// The display's libraries (D-Bus, Mesa's driver) keep allocations for the life of a
+// process, so a sanitizer build checks the window processes for memory errors, not leaks.
 int underXvfb(const std::string& env, const std::string& command, const fs::path& log) {
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   std::string cmd = "ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0' " + env +
-                    " xvfb-run -a -s '-screen 0 1280x1024x24' " + command + " >'" + log.string() +
-                    "' 2>&1";
+                    " xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
+                    " -s '-screen 0 1280x1024x24' " + command + " >'" + log.string() + "' 2>&1";
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
