@@ -255,6 +255,9 @@ void KOV_Ready_For_Mall_View::Tool_Indication(int type) {
     for (int i = 1; i <= 5; ++i) {
       Main_Panal_Item[i]->stopAllActions();
       Main_Panal_Item[i]->setScale(design_mean());
+      // The first hint comes as the panel's slide ends and may cut its last frame: the
+      // items stand where the slide brings them.
+      Main_Panal_Item[i]->setPosition(Main_Panal_Item_Pos[i] + eng::Vec2{IPHONEHEIGHT, 0});
     }
     if (Tool_Step <= 5) Scale_In_Out(Main_Panal_Item[Tool_Step], 1.0f);
   }
