@@ -209,11 +209,11 @@ Setup* windowed() {
   return s.renderer ? &s : nullptr;
 }
 
-void label(benchmark::State& state, Setup& s) {
+void label(benchmark::State& state, Setup& s, bool engine) {
   SDL_RendererInfo info;
   SDL_GetRendererInfo(s.renderer->sdl(), &info);
   state.SetLabel(std::string(info.name) + ", " + std::to_string(s.quads.size()) + " quads, " +
-                 std::to_string(s.callsPerFrame) + " geometry calls");
+                 std::to_string(engine ? s.callsPerFrame : s.quads.size()) + " geometry calls");
 }
 
 void engineFrame(benchmark::State& state, Setup& s) {
@@ -223,12 +223,12 @@ void engineFrame(benchmark::State& state, Setup& s) {
     d.drawFrame();
     finish(s.renderer->sdl());
   }
-  label(state, s);
+  label(state, s, true);
 }
 
 void bareFrame(benchmark::State& state, Setup& s, bool rectFriendly) {
   for (auto _ : state) replay(s.renderer->sdl(), s.quads, rectFriendly);
-  label(state, s);
+  label(state, s, false);
 }
 
 void BM_EngineFrame_Software(benchmark::State& state) { engineFrame(state, offscreen()); }
