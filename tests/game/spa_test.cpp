@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/hand_indication.h"
+#include "common/setting_panal.h"
 #include "engine/render/null/null_renderer.h"
 #include "levels/spa/kov_spa_view.h"
 #include "shell_support.h"
@@ -387,6 +388,138 @@ TEST_F(SpaTest, ACancelledTouchPutsTheToolBack) {
     EXPECT_TRUE(spa_->Is_Tool_Picked);
     lift();
   }
+}
+
+TEST_F(SpaTest, OnlyTheIconThatIsUpCanBePickedAndOnlyOnceItHasArrived) {
+  struct Row {
+    const char* name;
+    float riseFor;  // seconds since the tool started to rise
+    Vec2 shift;     // from the icon's centre
+    bool picks;
+  };
+  const Row rows[] = {{"on the icon", 1.3f, {0, 0}, true},
+                      {"beside the icon", 1.3f, {70, 0}, false},
+                      {"while it comes up", 0.6f, {0, 0}, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    open();
+    spa_->Tool_Step = 2;
+    spa_->Panal_Tool_Come();
+    wait(row.riseFor);
+    audio_->takeCalls();
+    press(spa_->Panel_Tool_Pos[2] + row.shift);
+    EXPECT_EQ(spa_->Is_Tool_Picked, row.picks);
+    EXPECT_EQ(played("tap button.mp3"), row.picks ? 1 : 0);
+    EXPECT_EQ(spa_->isScheduled("Tool_2_Shower"), row.picks);
+    lift();
+  }
+}
+
+TEST_F(SpaTest, ReleasingTheShowerHalfWayKeepsTheMaskAndTheBar) {
+  open();
+  putSoapMask();
+  skipTo(2);
+  pick(2);
+  EXPECT_EQ(spa_->Progress_Back->getName(), "IN");
+  drag(spa_->Mask_Sprite->getPosition() + Vec2(200, 100));
+  wait(2.0f);
+  const uint8_t opacity = spa_->Mask_Sprite->getOpacity();
+  ASSERT_LT(opacity, 255);
+  ASSERT_GT(opacity, 50);
+  audio_->takeCalls();
+  lift();
+  EXPECT_EQ(audioCalls("stopAll").size(), 1u) << "water and its sound stop";
+  wait(1.0f);
+  const float fill = spa_->Progress_Bar->getPercentage();
+  EXPECT_GT(fill, 0);
+  EXPECT_EQ(spa_->Mask_Sprite->getOpacity(), opacity);
+  EXPECT_EQ(spa_->Progress_Back->getName(), "IN") << "the bar stays in";
+  EXPECT_EQ(spa_->Progress_Bar->getPercentage(), fill);
+  // Picked again, the shower goes on from the same opacity.
+  pick(2);
+  drag(spa_->Mask_Sprite->getPosition() + Vec2(200, 100));
+  wait(0.3f);
+  EXPECT_LT(spa_->Mask_Sprite->getOpacity(), opacity);
+  EXPECT_GT(spa_->Mask_Sprite->getOpacity(), opacity - 20);
+  lift();
+}
+
+TEST_F(SpaTest, CucumberSlicesKeepTheEyesShutAndTheClockLocksInput) {
+  open();
+  skipTo(11);
+  pick(11);
+  const Vec2 offset = KOV_Spa_View::colliderOffset(11);
+  drag(spa_->Cucumber_Slice[1]->getPosition() - offset);
+  EXPECT_FALSE(spa_->Is_Tool_Picked) << "the slice is put on";
+  EXPECT_EQ(spa_->Cucumber_Slice[1]->getTag(), 1);
+  wait(0.3f);
+  EXPECT_TRUE(spa_->Cucumber_Slice[1]->isVisible());
+  lift();
+  // Picked again and released elsewhere: the eyes stay shut under the slice.
+  pick(11);
+  drag({700, 200});
+  lift();
+  wait(3.0f);
+  EXPECT_TRUE(spa_->Char_EyeBlink->isVisible());
+  EXPECT_FALSE(spa_->Char_EyeLash->isVisible());
+  EXPECT_EQ(spa_->Char_EyeBlink->getNumberOfRunningActions(), 0);
+  // The slice already on is not chosen again; the other eye takes the second.
+  pick(11);
+  drag(spa_->Cucumber_Slice[1]->getPosition() - offset);
+  EXPECT_TRUE(spa_->Is_Tool_Picked);
+  drag(spa_->Cucumber_Slice[2]->getPosition() - offset);
+  EXPECT_FALSE(spa_->Is_Tool_Picked);
+  lift();
+  wait(1.5f);
+  ASSERT_TRUE(spa_->Clock_Overlay->isVisible()) << "the clock runs";
+  pick(11);
+  EXPECT_FALSE(spa_->Is_Tool_Picked) << "nothing can be picked while the clock runs";
+  lift();
+  wait(5.0f);
+  EXPECT_FALSE(spa_->Clock_Overlay->isVisible());
+  EXPECT_GT(spa_->Char_EyeBlink->getNumberOfRunningActions(), 0) << "blinking again";
+  wait(2.0f);
+  EXPECT_EQ(spa_->Tool_Step, 12);
+}
+
+TEST_F(SpaTest, AfterTheLastToolTheLevelEndsOnce) {
+  DV_isSelectedItem = 2;
+  open();
+  skipTo(18);
+  pick(18);
+  const Vec2 finger = spa_->Char_Dirty->getPosition() - KOV_Spa_View::colliderOffset(18);
+  for (int i = 0; i < 40 && spa_->Is_Tool_Picked; ++i) {
+    drag(finger + Vec2(float(i % 2), 0));
+    wait(0.1f);
+  }
+  lift();
+  EXPECT_EQ(DV_isSelectedItem, 2);
+  wait(3.0f);
+  EXPECT_EQ(spa_->Tool_Step, 19);
+  EXPECT_EQ(DV_isSelectedItem, 1) << "the settings panel ended the level";
+  EXPECT_EQ(played("View_Complete_Sfx.mp3"), 1) << "one full-screen burst";
+  auto* panel = stn_SpaView.get();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->nextButton()->isVisible()) << "no next level after the spa";
+  // Later touches do nothing.
+  pick(18);
+  EXPECT_FALSE(spa_->Is_Tool_Picked);
+  lift();
+  wait(3.0f);
+  EXPECT_EQ(played("View_Complete_Sfx.mp3"), 1);
+}
+
+TEST_F(SpaTest, OnAWideScreenTheLayerStaysSqueezedAfterTheMaskPhotograph) {
+  IPHONESCALE = 0.8f;
+  IPHONEHEIGHT = 130;
+  open();
+  pick(1);
+  EXPECT_TRUE(spa_->Mask_Sprite->isVisible());
+  EXPECT_FLOAT_EQ(spa_->getScaleX(), 0.8f);
+  spa_->setScaleX(1.0f);  // whatever changed it, the next frame squeezes it again
+  frames(2);
+  EXPECT_FLOAT_EQ(spa_->getScaleX(), 0.8f);
+  lift();
 }
 
 }  // namespace
