@@ -1,6 +1,5 @@
 #include "menus/level_screen.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "common/globals.h"
 #include "common/hand_indication.h"
 #include "common/levels.h"
+#include "common/scene_kit.h"
 #include "common/skeleton.h"
 #include "menus/main_screen.h"
 
@@ -36,12 +36,6 @@ constexpr CarRun kCars[6] = {
 struct Spot {
   double x, y;
 };
-
-std::string numbered(const char* pattern, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, pattern, n);
-  return name;
-}
 
 // An endless breath: down to 0.9 of the normal scale and back, half a second each way.
 eng::Ptr<eng::Action> pulse(float mean) {

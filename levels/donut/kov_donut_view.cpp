@@ -1,11 +1,11 @@
 #include "levels/donut/kov_donut_view.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 #include "levels/donut/kov_donutpopup.h"
 
@@ -20,20 +20,7 @@ constexpr float kMainY[6] = {0, 485, 390, 294, 199, 98};
 constexpr float kSubY[4] = {0, 442, 287, 143};
 const eng::Vec2 kDonutHome{619, 217};
 
-std::string numbered(const char* format, int a, int b) {
-  char name[64];
-  std::snprintf(name, sizeof name, format, a, b);
-  return name;
-}
-
-// A box of no size (a node at scale 0) is hit by nothing, not even its own corner point.
-bool hits(const eng::Node* node, eng::Vec2 point) {
-  const eng::Rect box = node->getBoundingBox();
-  return box.size.width > 0 && box.size.height > 0 && box.containsPoint(point);
-}
-
 bool active(const eng::Node* node) { return node->getOpacity() == 255; }
-bool busy(const eng::Node* node) { return node->getNumberOfRunningActions() > 0; }
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "levels/donut/kov_donutfrie_popup.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 #include "levels/donut/kov_donut_view.h"
 
@@ -16,19 +16,6 @@ using namespace eng::a;
 namespace {
 
 const eng::Vec2 kParked{1e8f, 1e8f};
-
-std::string numbered(const char* format, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, format, n);
-  return name;
-}
-
-bool hits(const eng::Node* node, eng::Vec2 point) {
-  const eng::Rect box = node->getBoundingBox();
-  return box.size.width > 0 && box.size.height > 0 && box.containsPoint(point);
-}
-
-bool busy(const eng::Node* node) { return node->getNumberOfRunningActions() > 0; }
 
 void restart(eng::ParticleSystem* system) {
   if (system) system->resetSystem();
@@ -146,9 +133,7 @@ void KOV_DonutFrie_PopUp::Tool_Indication(int step) {
 void KOV_DonutFrie_PopUp::Tool_Pick_Indication(int step) {
   Hand_Indication* hand = hnd_DonutFrie_PopUp.get();
   if (!hand) return;
-  hand->HideHand();
-  hand->HideArrow1();
-  hand->HideRound1();
+  hideHints(hand);
   eng::Node* target = nullptr;
   if (step == 1 || step == 3) target = Pan_Target;
   if (step == 5) target = Fry_Tool[3];
@@ -171,11 +156,7 @@ void KOV_DonutFrie_PopUp::Tool_Out() {
 
 void KOV_DonutFrie_PopUp::EndTool() {
   Is_Tool_Picked = false;
-  if (auto* hand = hnd_DonutFrie_PopUp.get()) {
-    hand->HideHand();
-    hand->HideArrow1();
-    hand->HideRound1();
-  }
+  hideHints(hnd_DonutFrie_PopUp.get());
   BG->stopAllActions();
   eng::Audio::get().stopAllEffects();
   Tool_Collider->setPosition(kParked);
@@ -241,11 +222,7 @@ void KOV_DonutFrie_PopUp::onTouchesEnded(eng::Touch* touch, eng::Event*) {
   // Dropped before the target: the thing flies back and the hint for the step comes again.
   EndTool();
   runAction(seq(delay(0.3f), call([this] {
-                  if (auto* hand = hnd_DonutFrie_PopUp.get()) {
-                    hand->HideHand();
-                    hand->HideArrow1();
-                    hand->HideRound1();
-                  }
+                  hideHints(hnd_DonutFrie_PopUp.get());
                   Tool_Indication(Tool_Step);
                 })));
 }

@@ -1,11 +1,11 @@
 #include "levels/donut/kov_donutpopup.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 #include "levels/donut/kov_donutfrie_popup.h"
 
@@ -16,20 +16,6 @@ using namespace eng::a;
 namespace {
 
 const eng::Vec2 kParked{1e8f, 1e8f};
-
-std::string numbered(const char* format, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, format, n);
-  return name;
-}
-
-// A box of no size (a tool at scale 0) is hit by nothing.
-bool hits(const eng::Node* node, eng::Vec2 point) {
-  const eng::Rect box = node->getBoundingBox();
-  return box.size.width > 0 && box.size.height > 0 && box.containsPoint(point);
-}
-
-bool busy(const eng::Node* node) { return node->getNumberOfRunningActions() > 0; }
 
 eng::Ptr<eng::Animation> frames(const char* format, int count, float seconds) {
   std::vector<std::string> files;
@@ -113,9 +99,7 @@ void KOV_DonutPopUp::Tool_Indication(int step) {
 void KOV_DonutPopUp::Tool_Pick_Indication(int step) {
   Hand_Indication* hand = hnd_DonutPopup.get();
   if (!hand) return;
-  hand->HideHand();
-  hand->HideArrow1();
-  hand->HideRound1();
+  hideHints(hand);
   eng::Node* target = nullptr;
   if (step == 1) target = Dough;
   if (step == 2) target = Raw_Donut;
@@ -171,22 +155,14 @@ void KOV_DonutPopUp::onTouchesEnded(eng::Touch* touch, eng::Event*) {
   // Dropped before the target: the thing flies back and the hint comes again.
   EndTool();
   runAction(seq(delay(0.3f), call([this] {
-                  if (auto* hand = hnd_DonutPopup.get()) {
-                    hand->HideHand();
-                    hand->HideArrow1();
-                    hand->HideRound1();
-                  }
+                  hideHints(hnd_DonutPopup.get());
                   Tool_Indication(Tool_Step);
                 })));
 }
 
 void KOV_DonutPopUp::EndTool() {
   Is_Tool_Picked = false;
-  if (auto* hand = hnd_DonutPopup.get()) {
-    hand->HideHand();
-    hand->HideArrow1();
-    hand->HideRound1();
-  }
+  hideHints(hnd_DonutPopup.get());
   BG->stopAllActions();
   eng::Audio::get().stopAllEffects();
   Tool_Collider->setPosition(kParked);

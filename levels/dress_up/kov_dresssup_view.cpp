@@ -1,11 +1,11 @@
 #include "levels/dress_up/kov_dresssup_view.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 
 REGISTER_SCENE(KOV_Dresssup_View);
@@ -19,21 +19,15 @@ constexpr int kPages = 10;
 constexpr uint8_t kDisabled = 150;
 
 std::string itemImage(int category, int variant) {
-  char name[64];
-  std::snprintf(name, sizeof name, "DV_Use_Item_%d_%d.png", category, variant);
-  return name;
+  return numbered("DV_Use_Item_%d_%d.png", category, variant);
 }
 
 std::string backImage(int variant) {
-  char name[64];
-  std::snprintf(name, sizeof name, "DV_Use_Item_%d_%d_%d.png", 4, variant, variant);
-  return name;
+  return numbered("DV_Use_Item_%d_%d_%d.png", 4, variant, variant);
 }
 
 std::string sideIcon(int category, int page) {
-  char name[64];
-  std::snprintf(name, sizeof name, "DV_Side_Icon_%d_%d.png", category, page);
-  return name;
+  return numbered("DV_Side_Icon_%d_%d.png", category, page);
 }
 
 }  // namespace
@@ -121,9 +115,7 @@ void KOV_Dresssup_View::Main_Panel_Create() {
 
   float h = 0;
   for (int k = 1; k <= kCategories; ++k) {
-    char name[64];
-    std::snprintf(name, sizeof name, "DV_Main_Icon_%d.png", k);
-    auto button = eng::Button::create(name);
+    auto button = eng::Button::create(numbered("DV_Main_Icon_%d.png", k));
     if (k == 1) h = button->getContentSize().height;
     button->setTag(k);
     button->addTouchEventListener([this](eng::Button* sender, eng::Button::TouchEventType type) {

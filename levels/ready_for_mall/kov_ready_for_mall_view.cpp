@@ -1,11 +1,11 @@
 #include "levels/ready_for_mall/kov_ready_for_mall_view.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 #include "levels/ready_for_mall/kov_rfm_burgerview.h"
 #include "levels/ready_for_mall/kov_rfm_purse_view.h"
@@ -18,12 +18,6 @@ namespace {
 
 // Where a sprite is sent when it has done its part: far outside the screen.
 constexpr eng::Vec2 kAway{100000000, 100000000};
-
-std::string numbered(const char* format, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, format, n);
-  return name;
-}
 
 Hand_Indication* hand() { return hnd_ReadyForMall.get(); }
 
@@ -283,9 +277,7 @@ void KOV_Ready_For_Mall_View::Tool_Indication(int type) {
 void KOV_Ready_For_Mall_View::Tool_Pick_Indication(int type) {
   Hand_Indication* h = hand();
   if (!h) return;
-  h->HideHand();
-  h->HideArrow1();
-  h->HideRound1();
+  hideHints(h);
   if (type == 1 || type == 22) {
     h->TapEffect(offset(Mouth_Target->getPosition(), 0, -10), 0.2f, 1.2f, -1, 90);
   } else if (type == 6) {
@@ -413,11 +405,7 @@ void KOV_Ready_For_Mall_View::onTouchesEnded(eng::Touch* touch, eng::Event*) {
   if (!Is_Picked) return;
   EndTool();
   runAction(seq(delay(0.3f), call([this] {
-                  if (auto* h = hand()) {
-                    h->HideHand();
-                    h->HideArrow1();
-                    h->HideRound1();
-                  }
+                  hideHints(hand());
                   Tool_Indication(Tool_Step);
                 })));
 }
@@ -480,11 +468,7 @@ void KOV_Ready_For_Mall_View::Char_Normal() { Char_Lips->setTexture("RFM_charact
 
 void KOV_Ready_For_Mall_View::EndTool() {
   Is_Picked = false;
-  if (auto* h = hand()) {
-    h->HideHand();
-    h->HideArrow1();
-    h->HideRound1();
-  }
+  hideHints(hand());
   BG->stopAllActions();
   eng::Audio::get().stopAllEffects();
   PanalOut_SOUND();

@@ -1,11 +1,11 @@
 #include "levels/ready_for_mall/kov_rfm_burgerview.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 
 REGISTER_SCENE(KOV_RFM_BurgerView);
@@ -15,12 +15,6 @@ using namespace eng::a;
 namespace {
 
 constexpr eng::Vec2 kAway{100000000, 100000000};
-
-std::string numbered(const char* format, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, format, n);
-  return name;
-}
 
 Hand_Indication* hand() { return hnd_RFM_BurgerView.get(); }
 
