@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and the sanitizer configurations and runs the
-# whole test suite in both: unit tests and every runner script.
+# whole test suite in both: unit tests and every runner script. The sanitizer build also
+# plays the monkey (AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer watching);
+# last, the fuzzers read random input for a short while (clang, build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -16,3 +18,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMALLDAY_SANITIZE=ON
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+tools/fuzz.sh "${MALLDAY_FUZZ_SECONDS:-20}"

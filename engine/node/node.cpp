@@ -416,6 +416,13 @@ Action* Node::getActionByTag(int tag) const {
 
 int Node::getNumberOfRunningActions() const { return liveActions_; }
 
+int Node::getNumberOfEndingActions() const {
+  int n = 0;
+  for (const auto& slot : actions_)
+    if (!slot.dead && slot.action && std::isfinite(slot.action->getDuration())) ++n;
+  return n;
+}
+
 void Node::sweepActions() {
   if (!deadActions_) return;
   std::vector<Ptr<Action>> stopped;
@@ -509,6 +516,13 @@ bool Node::isScheduled(const std::string& key) const {
   for (auto& t : timers_)
     if (!t->dead && t->key == key) return true;
   return false;
+}
+
+int Node::getNumberOfEndingTimers() const {
+  int n = 0;
+  for (const auto& t : timers_)
+    if (!t->dead && !t->forever) ++n;
+  return n;
 }
 
 void Node::sweepTimers() {

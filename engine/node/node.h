@@ -144,6 +144,9 @@ class Node : public std::enable_shared_from_this<Node> {
   Action* getActionByTag(int tag) const;
   // Running actions, counted from runAction until their last step has finished.
   int getNumberOfRunningActions() const;
+  // Running actions that end by themselves: their duration is finite (a repeat-forever
+  // anywhere inside makes it endless). A finished step of play leaves only endless ones.
+  int getNumberOfEndingActions() const;
 
   // ---- timers ----
   // Each timer has a key; scheduling a key that is pending replaces it.
@@ -156,6 +159,8 @@ class Node : public std::enable_shared_from_this<Node> {
   void unschedule(const std::string& key);
   void unscheduleAll();
   bool isScheduled(const std::string& key) const;
+  // Pending timers that have a last call (once, or a counted repeat); endless ones do not count.
+  int getNumberOfEndingTimers() const;
 
   // ---- input ----
   // Registers a touch listener with scene-graph priority for this node.

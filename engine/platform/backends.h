@@ -28,6 +28,8 @@ struct Options {
   std::string assets;         // "" = the default asset folder
   std::string record;         // window: write the input as a runner script
   bool nullRender = false;    // headless: sizes only, no pixels (fast)
+  long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
+  std::string monkeyScript;   // the monkey writes the commands it runs to this file
 };
 
 struct Backends {

@@ -21,6 +21,7 @@
 #include "engine/random/random.h"
 #include "engine/render/null/null_renderer.h"
 #include "engine/runner/demo.h"
+#include "engine/runner/monkey.h"
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 
@@ -30,7 +31,8 @@ namespace {
 
 const char* kUsage =
     "usage: mallday [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
-    "               [--store FILE] [--assets DIR] [--record FILE] [--null-render]\n";
+    "               [--store FILE] [--assets DIR] [--record FILE] [--null-render]\n"
+    "               [--monkey EVENTS [--monkey-script FILE]]\n";
 
 template <class T>
 bool readNumber(const std::string& text, T& out) {
@@ -75,6 +77,11 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--seed") {
       if (!value(v) || !readNumber(v, o.seed)) return "--seed needs a whole number";
       o.seeded = true;
+    } else if (arg == "--monkey") {
+      if (!value(v) || !readNumber(v, o.monkey) || o.monkey < 1)
+        return "--monkey needs a number of events (1 or more)";
+    } else if (arg == "--monkey-script") {
+      if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
     } else if (arg == "--help" || arg == "-h") {
       return "help";
     } else {
@@ -82,6 +89,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (!o.script.empty() && !o.headless) return "--script runs headless only (add --headless)";
+  if (o.monkey && !o.headless) return "--monkey runs headless only (add --headless)";
+  if (o.monkey && !o.script.empty()) return "--monkey plays without a script";
+  if (!o.monkeyScript.empty() && !o.monkey) return "--monkey-script goes with --monkey";
   return "";
 }
 
@@ -118,6 +128,15 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
   d.setRenderer(renderer);
   app.initGLContextAttrs();
   app.applicationDidFinishLaunching();
+  if (o.monkey) {
+    runner::MonkeyOptions m;
+    m.events = o.monkey;
+    m.seed = o.seeded ? o.seed : 1;
+    m.scriptOut = o.monkeyScript;
+    // Drawing runs the draw code of every state the monkey reaches; pixels cost more.
+    m.drawEvery = dynamic_cast<NullRenderer*>(renderer) ? 10 : 300;
+    return runner::runMonkey(&app, renderer, m, std::cout, std::cerr);
+  }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
   if (o.script.empty()) {
     if (!o.headless) {

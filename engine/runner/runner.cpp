@@ -170,17 +170,20 @@ Vec2 Runner::toView(Point p) const {
   return {p.x * frame.width / kDesignW, (kDesignH - p.y) * frame.height / kDesignH};
 }
 
-void Runner::queueDown(Point p) {
+void Runner::queueDown(Point p, int finger) {
   Vec2 v = toView(p);
-  pending_.push_back([v] { Director::get().getEventDispatcher().touchBegan(kTouchId, v); });
+  pending_.push_back(
+      [v, finger] { Director::get().getEventDispatcher().touchBegan(kTouchId + finger, v); });
 }
-void Runner::queueMove(Point p) {
+void Runner::queueMove(Point p, int finger) {
   Vec2 v = toView(p);
-  pending_.push_back([v] { Director::get().getEventDispatcher().touchMoved(kTouchId, v); });
+  pending_.push_back(
+      [v, finger] { Director::get().getEventDispatcher().touchMoved(kTouchId + finger, v); });
 }
-void Runner::queueUp(Point p) {
+void Runner::queueUp(Point p, int finger) {
   Vec2 v = toView(p);
-  pending_.push_back([v] { Director::get().getEventDispatcher().touchEnded(kTouchId, v); });
+  pending_.push_back(
+      [v, finger] { Director::get().getEventDispatcher().touchEnded(kTouchId + finger, v); });
 }
 
 void Runner::collect() {
@@ -212,6 +215,9 @@ void Runner::frame() {
     pending_.clear();
     for (auto& e : events) e();
     d.tick(kFrame);
+    collect();
+    if (onFrame) onFrame();
+    return;
   }
   collect();
 }
@@ -350,14 +356,19 @@ std::string Runner::execute(const Command& c) {
     frames(framesFor(n[0]));
   } else if (name == "frames") {
     frames(static_cast<long>(n[0]));
-  } else if (name == "down") {
-    queueDown({static_cast<float>(n[0]), static_cast<float>(n[1])});
-  } else if (name == "move") {
-    queueMove({static_cast<float>(n[0]), static_cast<float>(n[1])});
-  } else if (name == "up") {
-    queueUp({static_cast<float>(n[0]), static_cast<float>(n[1])});
+  } else if (name == "down" || name == "move" || name == "up") {
+    Point p{static_cast<float>(n[0]), static_cast<float>(n[1])};
+    int finger = n.size() > 2 ? static_cast<int>(n[2]) : 0;
+    if (name == "down")
+      queueDown(p, finger);
+    else if (name == "move")
+      queueMove(p, finger);
+    else
+      queueUp(p, finger);
   } else if (name == "cancel") {
-    pending_.push_back([] { Director::get().getEventDispatcher().touchCancelled(kTouchId); });
+    int finger = n.empty() ? 0 : static_cast<int>(n[0]);
+    pending_.push_back(
+        [finger] { Director::get().getEventDispatcher().touchCancelled(kTouchId + finger); });
   } else if (name == "tap") {
     tapAt({static_cast<float>(n[0]), static_cast<float>(n[1])});
   } else if (name == "drag") {

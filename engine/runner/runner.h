@@ -33,15 +33,23 @@ class Runner {
   // Gathers the service calls and log lines made since the last look.
   void collect();
   const Events& sinceDump() const { return sinceDump_; }
+  // Drops the gathered calls and log lines (a long run that never dumps).
+  void forgetEvents() {
+    sinceDump_.clear();
+    window_.clear();
+  }
 
   static constexpr float kFrame = 1.0f / 60;
+
+  // Called after every frame that ran (the monkey watches the game through it).
+  std::function<void()> onFrame;
 
  private:
   using Point = Vec2;
   Vec2 toView(Point design) const;
-  void queueDown(Point p);
-  void queueMove(Point p);
-  void queueUp(Point p);
+  void queueDown(Point p, int finger = 0);
+  void queueMove(Point p, int finger = 0);
+  void queueUp(Point p, int finger = 0);
   void frames(long n);
   void tapAt(Point p);
   void dragAlong(Point from, Point to, double seconds);

@@ -9,6 +9,8 @@ namespace {
 
 // Longest run a single command may ask for: 4.6 hours of game time.
 constexpr double kMaxFrames = 1e6;
+// Touch ids a script may use: the first finger is 0 (the default), a second one 1, ...
+constexpr int kMaxFinger = 9;
 
 bool toNumber(const std::string& word, double& out) {
   if (word.empty()) return false;
@@ -26,8 +28,8 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {"wait", 1, 1, "p"},       {"frames", 1, 1, "i"},   {"down", 2, 2, "nn"},
-    {"move", 2, 2, "nn"},      {"up", 2, 2, "nn"},      {"cancel", 0, 0, ""},
+    {"wait", 1, 1, "p"},       {"frames", 1, 1, "i"},   {"down", 2, 3, "nni"},
+    {"move", 2, 3, "nni"},     {"up", 2, 3, "nni"},     {"cancel", 0, 1, "i"},
     {"tap", 2, 2, "nn"},       {"drag", 4, 5, "nnnnp"}, {"tapnode", 1, 1, "."},
     {"dragnode", 2, 3, "..p"}, {"key", 1, 1, "."},      {"background", 0, 0, ""},
     {"foreground", 0, 0, ""},  {"banner", 1, 1, "i"},   {"set", 2, 2, ".."},
@@ -254,6 +256,15 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
   if ((cmd.name == "drag" && cmd.numbers.size() == 5 && cmd.numbers[4] * 60 > kMaxFrames) ||
       (cmd.name == "dragnode" && cmd.numbers.size() == 1 && cmd.numbers[0] * 60 > kMaxFrames)) {
     out.error = cmd.name + ": too long";
+    return out;
+  }
+  if ((cmd.name == "down" || cmd.name == "move" || cmd.name == "up") && cmd.numbers.size() == 3 &&
+      cmd.numbers[2] > kMaxFinger) {
+    out.error = cmd.name + ": fingers are numbered 0 to " + std::to_string(kMaxFinger);
+    return out;
+  }
+  if (cmd.name == "cancel" && !cmd.numbers.empty() && cmd.numbers[0] > kMaxFinger) {
+    out.error = "cancel: fingers are numbered 0 to " + std::to_string(kMaxFinger);
     return out;
   }
   if (cmd.name == "banner" && cmd.numbers[0] > 100000) {

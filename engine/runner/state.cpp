@@ -42,7 +42,9 @@ std::vector<Node*> sortedChildren(Node* node) {
 
 Json globalsJson() {
   Json g = Json::object();
-  for (const auto& [name, global] : registry::globals()) {
+  for (const auto& entry : registry::globals()) {
+    const std::string& name = entry.first;
+    const registry::Global& global = entry.second;
     auto value = [&](size_t i) -> Json {
       return std::visit([i](auto* p) { return Json(p[i]); }, global.ptr);
     };

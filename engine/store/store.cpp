@@ -15,12 +15,13 @@ namespace eng {
 
 namespace {
 
-// File format: one "KEY=true" or "KEY=false" a line; '%', '=', CR and LF in keys are
-// written as %XX. Lines starting with '#' are comments.
+// File format: one "KEY=true" or "KEY=false" a line; '%', '=', '#', CR and LF in keys are
+// written as %XX ('#' too, so that a key starting with it is not read back as a comment).
+// Lines starting with '#' are comments.
 std::string escapeKey(const std::string& key) {
   std::string out;
   for (char ch : key) {
-    if (ch == '%' || ch == '=' || ch == '\n' || ch == '\r') {
+    if (ch == '%' || ch == '=' || ch == '#' || ch == '\n' || ch == '\r') {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(ch));
       out += buf;

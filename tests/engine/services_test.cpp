@@ -133,12 +133,14 @@ TEST(Store, RoundTripThroughTheFile) {
     EXPECT_TRUE(s.getBool("FIRST_TIME", true));
     s.setBool("FIRST_TIME", true);
     s.setBool("odd key = with\nnewline %", false);
+    s.setBool("#not a comment", true);
     ASSERT_TRUE(s.flush());
   }
   eng::KeyValueStore again(path.string());
   EXPECT_TRUE(again.getBool("FIRST_TIME"));
   EXPECT_FALSE(again.getBool("odd key = with\nnewline %", true));
-  EXPECT_EQ(again.values().size(), 2u);
+  EXPECT_TRUE(again.getBool("#not a comment"));
+  EXPECT_EQ(again.values().size(), 3u);
 }
 
 TEST(Store, FlushReplacesTheFileWholeAndLeavesNoTemporary) {

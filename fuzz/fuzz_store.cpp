@@ -1,0 +1,53 @@
+// The key-value store's file may be anything a crash, a full disk or another program left:
+// it reads as empty or as its values, and what it reads survives a write and a read back.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/base/log.h"
+#include "engine/store/store.h"
+
+namespace {
+
+std::string scratchPath() {
+  // Memory-backed when there is such a folder: every run writes and syncs the file twice.
+  const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(dir) + "/mallday-fuzz-store-" + std::to_string(::getpid()) + ".txt";
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    eng::setLogEcho(false);
+    return scratchPath();
+  }();
+  writeFile(path, data, size);
+  eng::KeyValueStore first(path);
+  const auto read = first.values();
+  first.setBool("FIRST_TIME", true);
+  if (!first.flush()) std::abort();
+
+  auto expected = read;
+  expected["FIRST_TIME"] = true;
+  eng::KeyValueStore second(path);
+  if (second.values() != expected) {
+    std::fprintf(stderr, "store: %zu values written, %zu read back\n", expected.size(),
+                 second.values().size());
+    std::abort();
+  }
+  std::remove(path.c_str());
+  eng::takeLogLines();
+  return 0;
+}
