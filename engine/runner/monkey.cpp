@@ -528,7 +528,13 @@ void Monkey::betweenBursts() {
     target = scenes_[static_cast<size_t>(dice_.range(0, static_cast<long>(scenes_.size()) - 1))];
   if (target.empty()) return;
   ++gotos_;
-  exec("goto " + quoted(target));
+  if (auto parent = rules_.pushedScenes.find(target); parent != rules_.pushedScenes.end()) {
+    exec("goto " + quoted(parent->second));
+    exec("frames 1");
+    exec("push " + quoted(target));
+  } else {
+    exec("goto " + quoted(target));
+  }
   exec("frames 1");
 }
 

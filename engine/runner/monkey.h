@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct MonkeyRules {
   // Scenes the monkey never jumps to with `goto` (the engine's demo; popups that only make
   // sense pushed over their parent scene).
   std::vector<std::string> skipScenes;
+  // Popup scenes a level pushes over its main scene, each with that scene: the monkey goes
+  // to the parent and pushes the popup over it (on its own, the popup's close would pop the
+  // last scene and end the game).
+  std::map<std::string, std::string> pushedScenes;
   // Layer classes that wait for the child's answer while the game is paused (the exit
   // popup): while one shows content on screen, a lock or a pause is explained.
   std::vector<std::string> popupClasses;

@@ -400,19 +400,21 @@ std::string Runner::execute(const Command& c) {
   } else if (name == "set") {
     std::string error;
     if (!registry::setGlobal(c.args[0], c.args[1], &error)) return "set: " + error;
-  } else if (name == "goto") {
+  } else if (name == "goto" || name == "push") {
     auto factory = registry::findScene(c.args[0]);
     if (!factory) {
       std::string known;
       for (const auto& s : registry::sceneNames()) known += (known.empty() ? "" : " ") + s;
-      return "goto: unknown scene class " + c.args[0] + " (known: " + known + ")";
+      return name + ": unknown scene class " + c.args[0] + " (known: " + known + ")";
     }
     auto scene = factory();
-    if (!scene) return "goto: " + c.args[0] + "::createScene() made no scene";
-    if (d.getRunningScene())
-      d.replaceScene(scene);
-    else
+    if (!scene) return name + ": " + c.args[0] + "::createScene() made no scene";
+    if (!d.getRunningScene())
       d.runWithScene(scene);
+    else if (name == "push")
+      d.pushScene(scene);  // over the running scene, as a level opens its popups
+    else
+      d.replaceScene(scene);
     collect();
   } else if (name == "dump") {
     Store::get().values();  // a first read of the store may log: that belongs in this dump

@@ -28,13 +28,13 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {"wait", 1, 1, "p"},       {"frames", 1, 1, "i"},   {"down", 2, 3, "nni"},
-    {"move", 2, 3, "nni"},     {"up", 2, 3, "nni"},     {"cancel", 0, 1, "i"},
-    {"tap", 2, 2, "nn"},       {"drag", 4, 5, "nnnnp"}, {"tapnode", 1, 1, "."},
-    {"dragnode", 2, 3, "..p"}, {"key", 1, 1, "."},      {"background", 0, 0, ""},
-    {"foreground", 0, 0, ""},  {"banner", 1, 1, "i"},   {"set", 2, 2, ".."},
-    {"goto", 1, 1, "."},       {"dump", 0, 0, ""},      {"screenshot", 1, 1, "."},
-    {"expect", 1, 5, "....."},
+    {"wait", 1, 1, "p"},       {"frames", 1, 1, "i"},     {"down", 2, 3, "nni"},
+    {"move", 2, 3, "nni"},     {"up", 2, 3, "nni"},       {"cancel", 0, 1, "i"},
+    {"tap", 2, 2, "nn"},       {"drag", 4, 5, "nnnnp"},   {"tapnode", 1, 1, "."},
+    {"dragnode", 2, 3, "..p"}, {"key", 1, 1, "."},        {"background", 0, 0, ""},
+    {"foreground", 0, 0, ""},  {"banner", 1, 1, "i"},     {"set", 2, 2, ".."},
+    {"goto", 1, 1, "."},       {"push", 1, 1, "."},       {"dump", 0, 0, ""},
+    {"screenshot", 1, 1, "."}, {"expect", 1, 5, "....."},
 };
 
 const Shape* findShape(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -239,6 +240,7 @@ MONKEY_TEST_LAYER(Monkey_Throws)
 MONKEY_TEST_LAYER(Monkey_Quits)
 MONKEY_TEST_LAYER(Monkey_Calm)
 MONKEY_TEST_LAYER(Monkey_Calm_Too)
+MONKEY_TEST_LAYER(Monkey_Pushed)
 
 namespace {
 
@@ -304,6 +306,9 @@ class MonkeyRun : public ::testing::Test {
                                [](Monkey_Test_Layer*) { eng::Director::get().end(); });
     addTestScene<Monkey_Calm>("Monkey_Calm", {});
     addTestScene<Monkey_Calm_Too>("Monkey_Calm_Too", {});
+    // A popup scene that closes itself on a tap, as a level's pushed popups do.
+    addTestScene<Monkey_Pushed>("Monkey_Pushed",
+                                [](Monkey_Test_Layer*) { eng::Director::get().popScene(); });
     eng::registry::addGlobal("monkey_test_popup", &popupFlag);
   }
 
@@ -328,8 +333,10 @@ class MonkeyRun : public ::testing::Test {
 
   // Runs the monkey from `launch`; `gotoScenes` are the scenes it may jump to.
   int run(const std::string& launch, std::vector<std::string> gotoScenes, long events,
-          uint64_t seed = 1, std::string popupFlagName = "") {
+          uint64_t seed = 1, std::string popupFlagName = "",
+          std::map<std::string, std::string> pushed = {}) {
     eng::runner::MonkeyRules rules;
+    rules.pushedScenes = pushed;
     for (const auto& name : eng::registry::sceneNames())
       if (std::find(gotoScenes.begin(), gotoScenes.end(), name) == gotoScenes.end())
         rules.skipScenes.push_back(name);
@@ -396,6 +403,17 @@ TEST_F(MonkeyRun, VisitsEveryScene_RelaunchesAGameThatQuits_AndRepeatsForASeed) 
   EXPECT_EQ(withoutTime(out_.str()), withoutTime(first));
   ASSERT_EQ(run("Monkey_Quits", {"Monkey_Calm", "Monkey_Calm_Too"}, 1000, 8), 0);
   EXPECT_NE(withoutTime(out_.str()), withoutTime(first));
+}
+
+TEST_F(MonkeyRun, PushesAPopupSceneOverItsParentSoThatClosingItDoesNotQuit) {
+  ASSERT_EQ(run("Monkey_Calm", {"Monkey_Pushed"}, 1000, 5, "", {{"Monkey_Pushed", "Monkey_Calm"}}),
+            0)
+      << err_.str();
+  EXPECT_NE(out_.str().find("  Monkey_Pushed"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find(" 0 quits"), std::string::npos) << out_.str();
+  // Jumped to on its own, the popup's close pops the last scene: the game ends.
+  ASSERT_EQ(run("Monkey_Calm", {"Monkey_Pushed"}, 1000, 5), 0) << err_.str();
+  EXPECT_EQ(out_.str().find(" 0 quits"), std::string::npos) << out_.str();
 }
 
 TEST_F(MonkeyRun, AScriptOfTheRunReplaysIt) {
