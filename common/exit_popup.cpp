@@ -55,8 +55,13 @@ bool Exit_PopUp_Ad_View::init() {
   no_->addTouchEventListener(std::bind(&Exit_PopUp_Ad_View::No_touchEvent, this, _1, _2));
   more_->addTouchEventListener(std::bind(&Exit_PopUp_Ad_View::More_touchEvent, this, _1, _2));
 
+  // While open, the popup keeps every touch from the paused scene below, not only those on
+  // its dark screen: on a wide screen the squeezed layer leaves the edges uncovered, and a
+  // scene touched there could switch input off for an animation that cannot run while
+  // paused, leaving a popup nobody can answer. Closed, it lets all touches through.
   auto listener = eng::TouchListener::create();
-  listener->setSwallowTouches(false);
+  listener->setSwallowTouches(true);
+  listener_ = listener.get();
   listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
   listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
   listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
@@ -91,6 +96,7 @@ void Exit_PopUp_Ad_View::No_touchEvent(eng::Button*, TouchEventType type) {
   eng::Director::get().resume();
   // The popup stays a child of the scene, out of sight.
   for (eng::Button* button : {dark_, yes_, no_, more_, text_}) button->setPosition(kPark);
+  listener_->setSwallowTouches(false);
 }
 
 void Exit_PopUp_Ad_View::More_touchEvent(eng::Button*, TouchEventType type) {

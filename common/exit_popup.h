@@ -34,4 +34,5 @@ class Exit_PopUp_Ad_View : public eng::Layer {
   eng::Button* no_ = nullptr;
   eng::Button* more_ = nullptr;
   eng::Button* text_ = nullptr;
+  eng::TouchListener* listener_ = nullptr;  // the popup's own, owned by the popup
 };

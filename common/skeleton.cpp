@@ -65,6 +65,10 @@ void touchDisable(eng::Layer* layer, bool withKeyboard) {
 
 void openExitPopup(eng::Layer* layer) {
   if (!layer || open_check != 0) return;  // one popup at a time
+  // Not while a finger is on the screen: the scene would get the end of that touch while
+  // paused, and a scene that switches input off for the animation it starts then (a tool
+  // flying back to its slot) would leave a popup nobody can answer.
+  if (eng::Director::get().getEventDispatcher().isTouchActive()) return;
   auto& audio = eng::Audio::get();
   audio.pauseAllEffects();
   audio.pauseBackgroundMusic();

@@ -60,7 +60,7 @@ void finish(T* layer, const SkeletonOptions& options = {});
 void touchEnable(eng::Layer* layer, bool withKeyboard);
 void touchDisable(eng::Layer* layer, bool withKeyboard);
 // The back key of mini-game scenes and popups: pause sounds and the engine, open the exit
-// popup over `layer` (nothing while one is open).
+// popup over `layer` (nothing while one is open, or while a finger is on the screen).
 void openExitPopup(eng::Layer* layer);
 // The touch point in the layer's own (design) coordinates.
 eng::Vec2 touchPoint(eng::Layer* layer, eng::Touch* touch);

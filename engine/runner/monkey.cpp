@@ -643,7 +643,7 @@ FrameLook lookAtGame(const MonkeyRules& rules, bool deep) {
 
 std::string StuckWatch::frame(const FrameLook& look, double dt) {
   const bool locked = !look.inputOn || (look.paused && !look.popup);
-  if (!look.inputOn && !look.popup) {
+  if (!look.inputOn) {
     if (inputOff_ == 0) lockScene_ = look.scene;
     inputOff_ += dt;
     if (inputOff_ > longest_) {
@@ -653,7 +653,8 @@ std::string StuckWatch::frame(const FrameLook& look, double dt) {
   } else {
     inputOff_ = 0;
   }
-  const bool explained = look.transition || look.popup || (!look.paused && look.endingWork);
+  // A popup explains the pause only: with input off the child cannot answer it.
+  const bool explained = look.transition || (!look.paused && look.endingWork);
   if (!locked || explained)
     unexplained_ = 0;
   else
@@ -661,11 +662,13 @@ std::string StuckWatch::frame(const FrameLook& look, double dt) {
 
   char why[256];
   if (unexplained_ > kLimit) {
+    const char* what = look.inputOn ? "the game paused without a popup"
+                       : look.popup ? "input off under the exit popup (it cannot be answered)"
+                                    : "input off";
     std::snprintf(why, sizeof why,
-                  "%s for %.1f s in %s with no transition, no popup and nothing under way that "
-                  "ends by itself",
-                  look.inputOn ? "the game paused without a popup" : "input off", unexplained_,
-                  look.scene.c_str());
+                  "%s for %.1f s in %s with no transition and nothing under way that ends by "
+                  "itself",
+                  what, unexplained_, look.scene.c_str());
     return why;
   }
   if (inputOff_ > kHardLimit) {

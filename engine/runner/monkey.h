@@ -65,13 +65,15 @@ struct FrameLook {
 FrameLook lookAtGame(const MonkeyRules& rules, bool deep = true);
 
 // The stuck rule. The game is locked when input is off, or when the director is paused
-// without a popup (a frozen game takes taps but nothing moves). A lock is explained while
-//   - a transition runs (it restores input when it ends),
-//   - a popup waits for an answer, or
+// without a popup (a frozen game takes taps but nothing moves; a popup that waits for an
+// answer explains the pause). A lock is explained while
+//   - a transition runs (it restores input when it ends), or
 //   - the director is not paused and some node of the shown scene runs an action that ends
 //     by itself or has a timer with a last call pending: the end of a step of play is on its
 //     way, and its callback is what switches input back on (the jump of the play button and
 //     the fade to the street; a scene's one-second lock, a once-timer).
+// Input off under a popup is never explained: the game is paused, nothing will switch input
+// back on, and the child cannot answer the popup.
 // Endless actions and timers never explain a lock: every scene runs some for good (the
 // banner check once a second, blinking eyes, a pulsing guide hand), so they would hide a
 // real stick. The loading screen never switches input off, so it is never locked by itself.
