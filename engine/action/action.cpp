@@ -6,6 +6,13 @@
 
 namespace eng {
 
+bool Action::stepDone(float dt, float* excess) {
+  step(dt);
+  if (!isDone()) return false;
+  *excess = excessTime();
+  return true;
+}
+
 void FiniteTimeAction::startWithTarget(Node* target) {
   Action::startWithTarget(target);
   elapsed_ = 0;

@@ -24,6 +24,10 @@ class Action : public std::enable_shared_from_this<Action> {
   // Advance by dt seconds.
   virtual void step(float dt) = 0;
   virtual bool isDone() const = 0;
+  // step(dt), then isDone() and, when done, excessTime() into *excess, in one call: what the
+  // node and the composites use on every frame (the engine's own actions answer it without
+  // the two further calls).
+  virtual bool stepDone(float dt, float* excess);
   virtual void stop() { target_ = nullptr; }
   virtual float getDuration() const { return 0; }
   // Seconds of the last step that lay beyond the action's end (a sequence hands them on to

@@ -60,12 +60,25 @@ void driveTo(Action* child, FiniteTimeAction* finite, float t) {
 // ---------------------------------------------------------------------------------------
 // Leaves
 
+// A leaf with a duration. Its frame step calls the leaf's own update directly (no virtual
+// call) and reports the end in the same call.
+template <class Leaf>
 class Timed : public FiniteTimeAction, public RunsNoCode {
  public:
   using FiniteTimeAction::FiniteTimeAction;
+  bool stepDone(float dt, float* excess) final {
+    if (target_) {
+      firstTick_ = false;
+      elapsed_ += std::max(dt, 0.0f);
+      static_cast<Leaf*>(this)->Leaf::update(action_time::progress(elapsed_, duration_));
+    }
+    if (firstTick_ || !action_time::reached(elapsed_, duration_)) return false;
+    *excess = action_time::excess(elapsed_, duration_);
+    return true;
+  }
 };
 
-class Delay final : public Timed {
+class Delay final : public Timed<Delay> {
  public:
   using Timed::Timed;
   void update(float) override {}
@@ -139,9 +152,9 @@ class RemoveSelf final : public Instant {
 
 // Moves: "by" moves add up with other changes of the position made while they run (two moves
 // at once, or a jump in place during a move); "to" moves end exactly at their target.
-class Move final : public Timed {
+class Move final : public Timed<Move> {
  public:
-  Move(float d, Vec2 v, bool relative) : Timed(d), value_(v), relative_(relative) {}
+  Move(float d, Vec2 v, bool relative) : Timed(d), relative_(relative), value_(v) {}
   void startWithTarget(Node* target) override {
     Timed::startWithTarget(target);
     start_ = target->getPosition();
@@ -160,11 +173,12 @@ class Move final : public Timed {
   }
 
  private:
-  Vec2 value_, start_, end_, delta_, previous_, offset_;
+  // What a frame step reads first; the target values last.
   bool relative_;
+  Vec2 start_, delta_, previous_, offset_, end_, value_;
 };
 
-class Jump final : public Timed {
+class Jump final : public Timed<Jump> {
  public:
   Jump(float d, Vec2 v, float height, int jumps, bool relative)
       : Timed(d), value_(v), height_(height), jumps_(std::max(jumps, 0)), relative_(relative) {}
@@ -199,7 +213,7 @@ class Jump final : public Timed {
   Vec2 start_, end_, delta_, previous_, offset_;
 };
 
-class Scale final : public Timed {
+class Scale final : public Timed<Scale> {
  public:
   Scale(float d, float sx, float sy, bool relative) : Timed(d), sx_(sx), sy_(sy), rel_(relative) {}
   void startWithTarget(Node* target) override {
@@ -224,7 +238,7 @@ class Scale final : public Timed {
 };
 
 // rotateTo turns the short way round; it ends at exactly the angle asked for.
-class Rotate final : public Timed {
+class Rotate final : public Timed<Rotate> {
  public:
   Rotate(float d, float degrees, bool relative) : Timed(d), value_(degrees), rel_(relative) {}
   void startWithTarget(Node* target) override {
@@ -260,7 +274,7 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
   return static_cast<uint8_t>(v + 0.5f);
 }
 
-class Fade final : public Timed {
+class Fade final : public Timed<Fade> {
  public:
   Fade(float d, uint8_t to) : Timed(d), to_(to) {}
   void startWithTarget(Node* target) override {
@@ -276,7 +290,7 @@ class Fade final : public Timed {
   uint8_t to_, from_ = 255;
 };
 
-class Tint final : public Timed {
+class Tint final : public Timed<Tint> {
  public:
   Tint(float d, Color3B to) : Timed(d), to_(to) {}
   void startWithTarget(Node* target) override {
@@ -297,7 +311,7 @@ class Tint final : public Timed {
   Color3B to_, from_;
 };
 
-class Animate final : public Timed {
+class Animate final : public Timed<Animate> {
  public:
   explicit Animate(Ptr<Animation> anim)
       : Timed(anim ? anim->delayPerUnit * static_cast<float>(anim->frames.size()) : 0),
@@ -337,7 +351,7 @@ class Animate final : public Timed {
   Ptr<Texture> originalTexture_;
 };
 
-class Progress final : public Timed {
+class Progress final : public Timed<Progress> {
  public:
   Progress(float d, bool hasFrom, float from, float to)
       : Timed(d), hasFrom_(hasFrom), fromArg_(from), to_(to) {}
@@ -407,34 +421,13 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
     FiniteTimeAction::stop();
   }
   void step(float dt) override {
-    if (!target_) return;
-    dt = std::max(dt, 0.0f);
-    firstTick_ = false;
-    elapsed_ += dt;
+    float excess = 0;
+    stepDone(dt, &excess);
+  }
+  bool stepDone(float dt, float* excess) override {
+    if (runsNoCode_) return advance(dt, excess, nullptr);
     StepGuard guard;
-    const unsigned run = run_;
-    float left = dt;
-    while (index_ < children_.size()) {
-      if (!childStarted_) {
-        // The running child is kept at hand: a frame's step touches no other child.
-        const Child& c = children_[index_];
-        current_ = c.action.get();
-        currentRunsNoCode_ = c.runsNoCode;
-        if (!currentRunsNoCode_) guard.hold(this, target_);
-        childStarted_ = true;
-        current_->startWithTarget(target_);
-        if (run != run_) return;
-      } else if (!currentRunsNoCode_) {
-        guard.hold(this, target_);
-      }
-      current_->step(left);
-      if (run != run_) return;
-      if (!current_->isDone()) return;
-      left = current_->excessTime();
-      childStarted_ = false;
-      ++index_;
-    }
-    excess_ = left;
+    return advance(dt, excess, &guard);
   }
   bool isDone() const override { return !firstTick_ && index_ >= children_.size(); }
   float excessTime() const override { return isDone() ? excess_ : 0.0f; }
@@ -471,13 +464,53 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
   }
 
  private:
-  std::vector<Child> children_;
-  bool runsNoCode_ = false, currentRunsNoCode_ = false;
+  // What isDone() and excessTime() would answer now.
+  bool report(float* excess) const {
+    if (!isDone()) return false;
+    *excess = excess_;
+    return true;
+  }
+  // The frame step. `guard` is null when no child runs game code (nothing to keep alive).
+  bool advance(float dt, float* excess, StepGuard* guard) {
+    if (!target_) return report(excess);
+    dt = std::max(dt, 0.0f);
+    firstTick_ = false;
+    elapsed_ += dt;
+    const unsigned run = run_;
+    float left = dt;
+    while (index_ < children_.size()) {
+      if (!childStarted_) {
+        // The running child is kept at hand: a frame's step touches no other child.
+        const Child& c = children_[index_];
+        current_ = c.action.get();
+        currentRunsNoCode_ = c.runsNoCode;
+        if (guard && !currentRunsNoCode_) guard->hold(this, target_);
+        childStarted_ = true;
+        current_->startWithTarget(target_);
+        if (run != run_) return report(excess);
+      } else if (guard && !currentRunsNoCode_) {
+        guard->hold(this, target_);
+      }
+      float over = 0;
+      const bool done = current_->stepDone(left, &over);
+      if (run != run_) return report(excess);
+      if (!done) return false;
+      left = over;
+      childStarted_ = false;
+      ++index_;
+    }
+    excess_ = left;
+    *excess = left;
+    return true;
+  }
+
+  // What a frame step reads comes first, next to the base's fields.
   Action* current_ = nullptr;
   size_t index_ = 0;
-  bool childStarted_ = false;
-  float childStart_ = 0, excess_ = 0;
   unsigned run_ = 0;
+  bool runsNoCode_ = false, currentRunsNoCode_ = false, childStarted_ = false;
+  float childStart_ = 0, excess_ = 0;
+  std::vector<Child> children_;
 };
 
 class Spawn final : public FiniteTimeAction, public RunsNoCode {
@@ -516,12 +549,13 @@ class Spawn final : public FiniteTimeAction, public RunsNoCode {
       Child& c = children_[i];
       if (!c.runsNoCode) guard.hold(this, target_);
       if (!startChild(i)) return;
-      c.action->step(dt);
+      float over = 0;
+      const bool done = c.action->stepDone(dt, &over);
       if (run != run_) return;
-      if (c.action->isDone()) {
+      if (done) {
         state_[i] = kDone;
         ++finished_;
-        least = any ? std::min(least, c.action->excessTime()) : c.action->excessTime();
+        least = any ? std::min(least, over) : over;
         any = true;
       }
     }
@@ -597,32 +631,13 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     FiniteTimeAction::stop();
   }
   void step(float dt) override {
-    if (!target_) return;
-    dt = std::max(dt, 0.0f);
-    firstTick_ = false;
-    if (!endless_) elapsed_ += dt;
+    float excess = 0;
+    stepDone(dt, &excess);
+  }
+  bool stepDone(float dt, float* excess) override {
+    if (innerRunsNoCode_) return advance(dt, excess, nullptr);
     StepGuard guard;
-    const unsigned run = run_;
-    float left = dt;
-    int rounds = 0;
-    while (endless_ || count_ < times_) {
-      if (!innerRunsNoCode_) guard.hold(this, target_);
-      if (!innerStarted_) {
-        innerStarted_ = true;
-        inner_->startWithTarget(target_);
-        if (run != run_) return;
-      }
-      inner_->step(left);
-      if (run != run_) return;
-      if (!inner_->isDone()) return;
-      left = inner_->excessTime();
-      innerStarted_ = false;
-      if (!endless_) ++count_;
-      if (!endless_ && count_ >= times_) break;
-      // A round of (almost) no length runs once per update, not endlessly within one.
-      if (innerDuration_ <= kTolerance || ++rounds >= kMaxIterationsPerStep) return;
-    }
-    excess_ = left;
+    return advance(dt, excess, &guard);
   }
   bool isDone() const override { return !endless_ && !firstTick_ && count_ >= times_; }
   float excessTime() const override { return isDone() ? excess_ : 0.0f; }
@@ -662,16 +677,53 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
   }
 
  private:
+  // What isDone() and excessTime() would answer now.
+  bool report(float* excess) const {
+    if (!isDone()) return false;
+    *excess = excess_;
+    return true;
+  }
+  // The frame step. `guard` is null when the repeated action runs no game code.
+  bool advance(float dt, float* excess, StepGuard* guard) {
+    if (!target_) return report(excess);
+    dt = std::max(dt, 0.0f);
+    firstTick_ = false;
+    if (!endless_) elapsed_ += dt;
+    const unsigned run = run_;
+    float left = dt;
+    int rounds = 0;
+    while (endless_ || count_ < times_) {
+      if (guard) guard->hold(this, target_);
+      if (!innerStarted_) {
+        innerStarted_ = true;
+        inner_->startWithTarget(target_);
+        if (run != run_) return report(excess);
+      }
+      float over = 0;
+      const bool done = inner_->stepDone(left, &over);
+      if (run != run_) return report(excess);
+      if (!done) return false;
+      left = over;
+      innerStarted_ = false;
+      if (!endless_) ++count_;
+      if (!endless_ && count_ >= times_) break;
+      // A round of (almost) no length runs once per update, not endlessly within one.
+      if (innerDuration_ <= kTolerance || ++rounds >= kMaxIterationsPerStep) return false;
+    }
+    excess_ = left;
+    return report(excess);
+  }
+
+  // What a frame step reads comes first, next to the base's fields.
   ActionPtr inner_;
-  FiniteTimeAction* finite_ = nullptr;
-  bool innerRunsNoCode_ = false, runsNoCode_ = false;
-  float innerDuration_ = 0;
   unsigned times_;
   bool endless_;
+  bool innerRunsNoCode_ = false, runsNoCode_ = false, innerStarted_ = false;
   unsigned count_ = 0;
-  bool innerStarted_ = false;
-  float excess_ = 0;
   unsigned run_ = 0;
+  float innerDuration_ = 0;
+  float excess_ = 0;
+  FiniteTimeAction* finite_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

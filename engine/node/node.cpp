@@ -22,6 +22,13 @@ constexpr double kTimeEpsilon = 1e-6;
 
 unsigned long currentFrame() { return Director::get().getFrameCount(); }
 
+// Asks the cache for the first two lines of an object that the frame step reads soon.
+void fetchAhead(const void* object) {
+  if (!object) return;
+  __builtin_prefetch(object);
+  __builtin_prefetch(static_cast<const char*>(object) + 64);
+}
+
 uint8_t mulOpacity(uint8_t a, uint8_t b) {
   return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
 }
@@ -453,9 +460,10 @@ void Node::updateActions(float dt, unsigned long frame) {
       actions_[i].started = true;
       a->startWithTarget(this);
     }
-    a->step(dt);
+    float excess = 0;
+    const bool done = a->stepDone(dt, &excess);
     auto& s = actions_[i];
-    if (!s.dead && a->isDone()) {
+    if (!s.dead && done) {
       s.dead = true;
       --liveActions_;
       ++deadActions_;
@@ -596,9 +604,12 @@ void Scene::updateFrame(float dt, unsigned long frame) {
   for (size_t i = 0; i < n; ++i) {
     Node* node = updateList_[i];
     if (!node) continue;
-    // The nodes and their action lists lie all over the heap: fetch the next ones early.
-    if (i + 2 < n) __builtin_prefetch(updateList_[i + 2]);
-    if (i + 1 < n && updateList_[i + 1]) __builtin_prefetch(updateList_[i + 1]->actions_.data());
+    // The nodes, their action lists and their first actions lie all over the heap: fetch
+    // them a few nodes ahead, each one level deeper than what was fetched the step before.
+    if (i + 3 < n) fetchAhead(updateList_[i + 3]);
+    if (i + 2 < n && updateList_[i + 2]) __builtin_prefetch(updateList_[i + 2]->actions_.data());
+    if (i + 1 < n && updateList_[i + 1] && !updateList_[i + 1]->actions_.empty())
+      fetchAhead(updateList_[i + 1]->actions_.front().action.get());
     if (!node->actions_.empty()) node->updateActions(dt, frame);
     if (updateList_[i] != node) continue;
     node->engineStep(dt);

@@ -201,14 +201,22 @@ class Node : public std::enable_shared_from_this<Node> {
   struct DrawCmd;
   void collect(std::vector<DrawCmd>& out, const Affine& parentWorld, uint8_t parentOpacity);
 
-  Vec2 position_;
-  Vec2 anchor_{0, 0};
-  Size contentSize_;
-  float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
-  bool ignoreAnchor_ = false;
+  // What the frame step reads of every node comes first, so that it shares the first cache
+  // lines of the object: the action and timer lists, their counts, and the position and
+  // look that the common actions change.
+  // Actions and timers; entries are only marked dead while their list is being run.
+  std::vector<detail::ActionSlot> actions_;
+  std::vector<std::unique_ptr<detail::TimerSlot>> timers_;
+  int liveActions_ = 0, deadActions_ = 0, deadTimers_ = 0;
+  bool actionsRunning_ = false, timersRunning_ = false;
   bool visible_ = true;
   uint8_t opacity_ = 255;
+  Vec2 position_;
+  float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
   Color3B color_ = Color3B::WHITE;
+  bool ignoreAnchor_ = false;
+  Vec2 anchor_{0, 0};
+  Size contentSize_;
   int tag_ = -1;
   std::string name_;
   int z_ = 0;
@@ -219,11 +227,6 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* parent_ = nullptr;
   std::vector<Ptr<Node>> children_;
   std::vector<Ptr<TouchListener>> listeners_;
-  // Actions and timers; entries are only marked dead while their list is being run.
-  std::vector<detail::ActionSlot> actions_;
-  std::vector<std::unique_ptr<detail::TimerSlot>> timers_;
-  int liveActions_ = 0, deadActions_ = 0, deadTimers_ = 0;
-  bool actionsRunning_ = false, timersRunning_ = false;
   bool isScene_ = false;
   Scene* scene_ = nullptr;  // the root scene while running
   long updateSlot_ = -1;    // index in the scene's update list while running
