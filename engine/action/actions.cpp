@@ -425,9 +425,9 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
     stepDone(dt, &excess);
   }
   bool stepDone(float dt, float* excess) override {
-    if (runsNoCode_) return advance(dt, excess, nullptr);
+    if (runsNoCode_) return advance<false>(dt, excess, nullptr);
     StepGuard guard;
-    return advance(dt, excess, &guard);
+    return advance<true>(dt, excess, &guard);
   }
   bool isDone() const override { return !firstTick_ && index_ >= children_.size(); }
   float excessTime() const override { return isDone() ? excess_ : 0.0f; }
@@ -470,7 +470,9 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
     *excess = excess_;
     return true;
   }
-  // The frame step. `guard` is null when no child runs game code (nothing to keep alive).
+  // The frame step. Unguarded (and `guard` null) when no child runs game code: nothing to
+  // keep alive then.
+  template <bool kGuarded>
   bool advance(float dt, float* excess, StepGuard* guard) {
     if (!target_) return report(excess);
     dt = std::max(dt, 0.0f);
@@ -484,11 +486,11 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
         const Child& c = children_[index_];
         current_ = c.action.get();
         currentRunsNoCode_ = c.runsNoCode;
-        if (guard && !currentRunsNoCode_) guard->hold(this, target_);
+        if (kGuarded && !currentRunsNoCode_) guard->hold(this, target_);
         childStarted_ = true;
         current_->startWithTarget(target_);
         if (run != run_) return report(excess);
-      } else if (guard && !currentRunsNoCode_) {
+      } else if (kGuarded && !currentRunsNoCode_) {
         guard->hold(this, target_);
       }
       float over = 0;
@@ -635,9 +637,9 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     stepDone(dt, &excess);
   }
   bool stepDone(float dt, float* excess) override {
-    if (innerRunsNoCode_) return advance(dt, excess, nullptr);
+    if (innerRunsNoCode_) return advance<false>(dt, excess, nullptr);
     StepGuard guard;
-    return advance(dt, excess, &guard);
+    return advance<true>(dt, excess, &guard);
   }
   bool isDone() const override { return !endless_ && !firstTick_ && count_ >= times_; }
   float excessTime() const override { return isDone() ? excess_ : 0.0f; }
@@ -683,7 +685,8 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     *excess = excess_;
     return true;
   }
-  // The frame step. `guard` is null when the repeated action runs no game code.
+  // The frame step. Unguarded (and `guard` null) when the repeated action runs no game code.
+  template <bool kGuarded>
   bool advance(float dt, float* excess, StepGuard* guard) {
     if (!target_) return report(excess);
     dt = std::max(dt, 0.0f);
@@ -693,7 +696,7 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     float left = dt;
     int rounds = 0;
     while (endless_ || count_ < times_) {
-      if (guard) guard->hold(this, target_);
+      if (kGuarded) guard->hold(this, target_);
       if (!innerStarted_) {
         innerStarted_ = true;
         inner_->startWithTarget(target_);

@@ -470,7 +470,7 @@ void Node::updateActions(float dt, unsigned long frame) {
     }
   }
   actionsRunning_ = false;
-  sweepActions();
+  if (deadActions_) sweepActions();
 }
 
 // ---------------------------------------------------------------- timers

@@ -570,4 +570,57 @@ TEST_F(ActionTest, AnimateCanRestoreTheOriginalFrame) {
   EXPECT_EQ(sprite->getImageFile(), "start.png");
 }
 
+// ---------------------------------------------------------------- the one-call frame step
+
+// The node and the composites step actions with stepDone; what it answers must be what
+// isDone and excessTime say afterwards, for the engine's own actions and for one made
+// elsewhere (which gets the default). Steps of uneven length leave time over at the ends.
+TEST_F(ActionTest, OneCallStepAnswersAsIsDoneAndExcessTime) {
+  struct Case {
+    const char* name;
+    std::function<a::ActionPtr()> make;
+  };
+  const std::vector<Case> cases = {
+      {"move",
+       [] {
+         return a::moveBy(0.3f, {10, 0});
+       }},
+      {"delay of no length", [] { return a::delay(0); }},
+      {"sequence with instant steps",
+       [] {
+         return a::seq(a::show(), a::fadeTo(0.2f, 10), a::place({1, 1}), a::delay(0.1f));
+       }},
+      {"repeat of a sequence",
+       [] {
+         return a::repeat(a::seq(a::moveBy(0.1f, {1, 0}), a::rotateBy(0.15f, 30)), 3);
+       }},
+      {"spawn", [] { return a::together(a::scaleTo(0.2f, 2), a::fadeOut(0.35f)); }},
+      {"ease around a sequence",
+       [] {
+         return a::easeInOut(a::seq(a::delay(0.1f), a::moveTo(0.2f, {5, 5})), 2);
+       }},
+      {"sequence with a callback", [] { return a::seq(a::delay(0.05f), a::call([] {})); }},
+      {"sequence of an action made elsewhere",
+       [] { return a::seq(std::make_shared<Wait>(0.2f), a::delay(0.1f)); }},
+  };
+  const float steps[] = {0.07f, 0.013f, 0.1f, 0.0f, 0.25f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* node = addNode();
+    auto action = c.make();
+    action->startWithTarget(node);
+    bool done = false;
+    for (int i = 0; i < 40 && !done; ++i) {
+      float excess = -1;
+      done = action->stepDone(steps[i % 5], &excess);
+      EXPECT_EQ(done, action->isDone()) << "step " << i;
+      if (done) {
+        EXPECT_EQ(excess, action->excessTime()) << "step " << i;
+      }
+    }
+    EXPECT_TRUE(done);
+    node->removeFromParent();
+  }
+}
+
 }  // namespace
