@@ -383,6 +383,11 @@ std::string Runner::execute(const Command& c) {
     if (auto err = nodeCentre(c.args[0], from); !err.empty()) return "dragnode: " + err;
     if (auto err = nodeCentre(c.args[1], to); !err.empty()) return "dragnode: " + err;
     dragAlong(from, to, n.empty() ? 0.5 : n[0]);
+  } else if (name == "dragto") {
+    Point from;
+    if (auto err = nodeCentre(c.args[0], from); !err.empty()) return "dragto: " + err;
+    dragAlong(from, {static_cast<float>(n[0]), static_cast<float>(n[1])},
+              n.size() > 2 ? n[2] : 0.5);
   } else if (name == "key") {
     bool back = c.args[0] == "back";
     pending_.push_back([back] { Director::get().getEventDispatcher().keyReleased(back); });

@@ -31,10 +31,10 @@ constexpr Shape kShapes[] = {
     {"wait", 1, 1, "p"},       {"frames", 1, 1, "i"},     {"down", 2, 3, "nni"},
     {"move", 2, 3, "nni"},     {"up", 2, 3, "nni"},       {"cancel", 0, 1, "i"},
     {"tap", 2, 2, "nn"},       {"drag", 4, 5, "nnnnp"},   {"tapnode", 1, 1, "."},
-    {"dragnode", 2, 3, "..p"}, {"key", 1, 1, "."},        {"background", 0, 0, ""},
-    {"foreground", 0, 0, ""},  {"banner", 1, 1, "i"},     {"set", 2, 2, ".."},
-    {"goto", 1, 1, "."},       {"push", 1, 1, "."},       {"dump", 0, 0, ""},
-    {"screenshot", 1, 1, "."}, {"expect", 1, 5, "....."},
+    {"dragnode", 2, 3, "..p"}, {"dragto", 3, 4, ".nnp"},  {"key", 1, 1, "."},
+    {"background", 0, 0, ""},  {"foreground", 0, 0, ""},  {"banner", 1, 1, "i"},
+    {"set", 2, 2, ".."},       {"goto", 1, 1, "."},       {"push", 1, 1, "."},
+    {"dump", 0, 0, ""},        {"screenshot", 1, 1, "."}, {"expect", 1, 5, "....."},
 };
 
 const Shape* findShape(std::string_view name) {
@@ -254,7 +254,8 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
     return out;
   }
   if ((cmd.name == "drag" && cmd.numbers.size() == 5 && cmd.numbers[4] * 60 > kMaxFrames) ||
-      (cmd.name == "dragnode" && cmd.numbers.size() == 1 && cmd.numbers[0] * 60 > kMaxFrames)) {
+      (cmd.name == "dragnode" && cmd.numbers.size() == 1 && cmd.numbers[0] * 60 > kMaxFrames) ||
+      (cmd.name == "dragto" && cmd.numbers.size() == 3 && cmd.numbers[2] * 60 > kMaxFrames)) {
     out.error = cmd.name + ": too long";
     return out;
   }
@@ -275,8 +276,9 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
     out.error = "key: only back (or other) is known, not " + cmd.args[0];
     return out;
   }
-  if (cmd.name == "tapnode" || cmd.name == "dragnode") {
-    for (size_t k = 0; k < std::min<size_t>(2, cmd.args.size()); ++k) {
+  if (cmd.name == "tapnode" || cmd.name == "dragnode" || cmd.name == "dragto") {
+    const size_t selectors = cmd.name == "dragnode" ? 2 : 1;
+    for (size_t k = 0; k < std::min<size_t>(selectors, cmd.args.size()); ++k) {
       if (!parseSelector(cmd.args[k], &out.error)) return out;
     }
   }
