@@ -372,9 +372,18 @@ bool Monkey::calm() {
 Vec2 Monkey::pickPoint() {
   if (dice_.chance(0.5)) {
     if (Scene* s = shownScene()) {
-      std::vector<Vec2> centres;
+      // Over an open exit popup a child looks at the popup, not at the scene under it (a
+      // scene of a hundred sprites would otherwise hide its few buttons).
+      Node* root = s;
       for (Node* n : drawingOrder(s, true)) {
-        if (n == s) continue;
+        if (std::find(rules_.popupClasses.begin(), rules_.popupClasses.end(), n->gameClassName()) !=
+                rules_.popupClasses.end() &&
+            visibleWithAncestors(n) && showsContent(n))
+          root = n;
+      }
+      std::vector<Vec2> centres;
+      for (Node* n : drawingOrder(root, true)) {
+        if (n == s || n == root) continue;
         Rect b = n->getWorldBoundingBox();
         if (!onScreen(b)) continue;
         Vec2 c{b.midX(), b.midY()};
