@@ -12,7 +12,9 @@ const bool rulesSet = [] {
   rules.pushedScenes = {{"KOV_RFM_BurgerView", "KOV_Ready_For_Mall_View"},
                         {"KOV_RFM_Purse_View", "KOV_Ready_For_Mall_View"},
                         {"Fill_The_Bottle", "Mall_Cleaning_View"},
-                        {"MC_Floor_Repair_PopUp", "Mall_Cleaning_View"}};
+                        {"MC_Floor_Repair_PopUp", "Mall_Cleaning_View"},
+                        {"MC_Lamp_Repair_PopUp", "Mall_Cleaning_View"},
+                        {"MC_MachineClean_PopUp", "Mall_Cleaning_View"}};
   rules.popupClasses = {"Exit_PopUp_Ad_View"};
   rules.popupFlag = "open_check";
   rules.choices = {{"isSelectedLevel", {"1", "2", "3", "4", "5", "6"}}};
