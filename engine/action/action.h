@@ -28,6 +28,10 @@ class Action : public std::enable_shared_from_this<Action> {
   // node and the composites use on every frame (the engine's own actions answer it without
   // the two further calls).
   virtual bool stepDone(float dt, float* excess);
+  // False when the action's steps run no game code (no callback, no removal of nodes): the
+  // composites take no keep-alive references around such steps. An action made elsewhere
+  // counts as running code unless it says otherwise.
+  virtual bool runsGameCode() const { return true; }
   virtual void stop() { target_ = nullptr; }
   virtual float getDuration() const { return 0; }
   // Seconds of the last step that lay beyond the action's end (a sequence hands them on to

@@ -23,19 +23,10 @@ constexpr unsigned kEndless = 0xffffffffu;
 // A repeat of very short iterations runs at most this many of them in one update.
 constexpr int kMaxIterationsPerStep = 1000;
 
-// Actions whose steps run no game code: no callback, no removal of nodes. Composites take no
-// keep-alive references around them (they are the hot path of every running animation); a
-// composite runs no code when none of its children does.
-class RunsNoCode {
- public:
-  virtual ~RunsNoCode() = default;
-  virtual bool runsNoCode() const { return true; }
-};
-
-bool runsNoCode(const Action* a) {
-  auto* p = dynamic_cast<const RunsNoCode*>(a);
-  return p && p->runsNoCode();
-}
+// Actions whose steps run no game code (no callback, no removal of nodes) say so with
+// runsGameCode(); composites take no keep-alive references around them (they are the hot
+// path of every running animation). A composite runs no code when none of its children does.
+bool runsNoCode(const Action* a) { return !a->runsGameCode(); }
 
 // Keeps a composite and its node alive while a child runs game code that may stop the
 // composite, drop it from the node's list, or remove the node.
@@ -63,9 +54,10 @@ void driveTo(Action* child, FiniteTimeAction* finite, float t) {
 // A leaf with a duration. Its frame step calls the leaf's own update directly (no virtual
 // call) and reports the end in the same call.
 template <class Leaf>
-class Timed : public FiniteTimeAction, public RunsNoCode {
+class Timed : public FiniteTimeAction {
  public:
   using FiniteTimeAction::FiniteTimeAction;
+  bool runsGameCode() const final { return false; }
   bool stepDone(float dt, float* excess) final {
     if (target_) {
       firstTick_ = false;
@@ -119,8 +111,9 @@ class CallFunc final : public Instant {
   std::function<void()> fn_;
 };
 
-class ShowHide final : public Instant, public RunsNoCode {
+class ShowHide final : public Instant {
  public:
+  bool runsGameCode() const override { return false; }
   explicit ShowHide(bool show) : show_(show) {}
 
  protected:
@@ -130,8 +123,9 @@ class ShowHide final : public Instant, public RunsNoCode {
   bool show_;
 };
 
-class Place final : public Instant, public RunsNoCode {
+class Place final : public Instant {
  public:
+  bool runsGameCode() const override { return false; }
   explicit Place(Vec2 p) : pos_(p) {}
 
  protected:
@@ -398,14 +392,14 @@ bool allRunNoCode(const std::vector<Child>& children) {
   return std::all_of(children.begin(), children.end(), [](const Child& c) { return c.runsNoCode; });
 }
 
-class Sequence final : public FiniteTimeAction, public RunsNoCode {
+class Sequence final : public FiniteTimeAction {
  public:
   explicit Sequence(std::vector<ActionPtr> actions)
       : FiniteTimeAction(0), children_(makeChildren(actions)) {
     for (auto& c : children_) duration_ += c.action->getDuration();
     runsNoCode_ = allRunNoCode(children_);
   }
-  bool runsNoCode() const override { return runsNoCode_; }
+  bool runsGameCode() const override { return !runsNoCode_; }
   void startWithTarget(Node* target) override {
     FiniteTimeAction::startWithTarget(target);
     ++run_;
@@ -506,23 +500,24 @@ class Sequence final : public FiniteTimeAction, public RunsNoCode {
     return true;
   }
 
-  // What a frame step reads comes first, next to the base's fields.
+  // What a frame step reads comes first, next to the base's fields (the flags fit in the
+  // base's tail padding).
+  bool runsNoCode_ = false, currentRunsNoCode_ = false, childStarted_ = false;
   Action* current_ = nullptr;
   size_t index_ = 0;
   unsigned run_ = 0;
-  bool runsNoCode_ = false, currentRunsNoCode_ = false, childStarted_ = false;
-  float childStart_ = 0, excess_ = 0;
   std::vector<Child> children_;
+  float childStart_ = 0, excess_ = 0;
 };
 
-class Spawn final : public FiniteTimeAction, public RunsNoCode {
+class Spawn final : public FiniteTimeAction {
  public:
   explicit Spawn(std::vector<ActionPtr> actions)
       : FiniteTimeAction(0), children_(makeChildren(actions)), state_(children_.size(), 0) {
     for (auto& c : children_) duration_ = std::max(duration_, c.action->getDuration());
     runsNoCode_ = allRunNoCode(children_);
   }
-  bool runsNoCode() const override { return runsNoCode_; }
+  bool runsGameCode() const override { return !runsNoCode_; }
   void startWithTarget(Node* target) override {
     FiniteTimeAction::startWithTarget(target);
     ++run_;
@@ -607,10 +602,10 @@ class Spawn final : public FiniteTimeAction, public RunsNoCode {
 
 // Repeat restarts its action for every round (a repeated sequence starts from its first step
 // each time). 4294967295 rounds (an int -1 passed through) repeat for good.
-class Repeat final : public FiniteTimeAction, public RunsNoCode {
+class Repeat final : public FiniteTimeAction {
  public:
   Repeat(ActionPtr inner, unsigned times)
-      : FiniteTimeAction(0), inner_(std::move(inner)), times_(times), endless_(times == kEndless) {
+      : FiniteTimeAction(0), endless_(times == kEndless), inner_(std::move(inner)), times_(times) {
     finite_ = dynamic_cast<FiniteTimeAction*>(inner_.get());
     innerRunsNoCode_ = a::runsNoCode(inner_.get());
     innerDuration_ = inner_->getDuration();
@@ -618,7 +613,7 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     duration_ = endless_ ? std::numeric_limits<float>::infinity()
                          : innerDuration_ * static_cast<float>(times_);
   }
-  bool runsNoCode() const override { return runsNoCode_; }
+  bool runsGameCode() const override { return !runsNoCode_; }
   void startWithTarget(Node* target) override {
     FiniteTimeAction::startWithTarget(target);
     ++run_;
@@ -717,12 +712,14 @@ class Repeat final : public FiniteTimeAction, public RunsNoCode {
     return report(excess);
   }
 
-  // What a frame step reads comes first, next to the base's fields.
+  // What a frame step reads comes first, next to the base's fields (the flags fit in the
+  // base's tail padding).
+  bool endless_;
+  bool innerRunsNoCode_ = false, innerStarted_ = false;
   ActionPtr inner_;
   unsigned times_;
-  bool endless_;
-  bool innerRunsNoCode_ = false, runsNoCode_ = false, innerStarted_ = false;
   unsigned count_ = 0;
+  bool runsNoCode_ = false;
   unsigned run_ = 0;
   float innerDuration_ = 0;
   float excess_ = 0;
@@ -772,14 +769,14 @@ float easeValue(EaseKind kind, float t, float rate) {
   return t;
 }
 
-class Ease final : public FiniteTimeAction, public RunsNoCode {
+class Ease final : public FiniteTimeAction {
  public:
   Ease(ActionPtr inner, EaseKind kind, float rate)
       : FiniteTimeAction(inner->getDuration()), inner_(std::move(inner)), kind_(kind), rate_(rate) {
     finite_ = dynamic_cast<FiniteTimeAction*>(inner_.get());
     innerRunsNoCode_ = a::runsNoCode(inner_.get());
   }
-  bool runsNoCode() const override { return innerRunsNoCode_; }
+  bool runsGameCode() const override { return !innerRunsNoCode_; }
   void startWithTarget(Node* target) override {
     FiniteTimeAction::startWithTarget(target);
     inner_->startWithTarget(target);

@@ -447,7 +447,8 @@ void Node::sweepActions() {
   for (auto& a : stopped) a->stop();
 }
 
-void Node::updateActions(float dt, unsigned long frame) {
+// Runs in the scene's update of every node each frame: compiled into that loop.
+__attribute__((always_inline)) inline void Node::updateActions(float dt, unsigned long frame) {
   if (actions_.empty()) return;
   actionsRunning_ = true;
   const size_t n = actions_.size();
