@@ -606,11 +606,20 @@ void Scene::updateFrame(float dt, unsigned long frame) {
     Node* node = updateList_[i];
     if (!node) continue;
     // The nodes, their action lists and their first actions lie all over the heap: fetch
-    // them a few nodes ahead, each one level deeper than what was fetched the step before.
-    if (i + 3 < n) fetchAhead(updateList_[i + 3]);
-    if (i + 2 < n && updateList_[i + 2]) __builtin_prefetch(updateList_[i + 2]->actions_.data());
-    if (i + 1 < n && updateList_[i + 1] && !updateList_[i + 1]->actions_.empty())
-      fetchAhead(updateList_[i + 1]->actions_.front().action.get());
+    // them a few nodes ahead, each one level deeper than what was fetched the step before
+    // (for nodes that run actions; an idle node costs one fetch).
+    if (i + 3 < n) __builtin_prefetch(updateList_[i + 3]);
+    if (i + 2 < n) {
+      const Node* ahead = updateList_[i + 2];
+      if (ahead && !ahead->actions_.empty()) {
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        __builtin_prefetch(ahead->actions_.data());
+      }
+    }
+    if (i + 1 < n) {
+      const Node* ahead = updateList_[i + 1];
+      if (ahead && !ahead->actions_.empty()) fetchAhead(ahead->actions_.front().action.get());
+    }
     if (!node->actions_.empty()) node->updateActions(dt, frame);
     if (updateList_[i] != node) continue;
     node->engineStep(dt);
