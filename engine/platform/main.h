@@ -9,6 +9,7 @@
 //
 // Command line: [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]
 //               [--store FILE] [--assets DIR]  (the runner's contract; see README)
+//               [--null-render] [--record FILE] [--monkey EVENTS [--monkey-script FILE]]
 #pragma once
 #include <functional>
 #include <memory>

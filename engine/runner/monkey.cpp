@@ -18,6 +18,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/null/null_audio.h"
+#include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/input/touch.h"
 #include "engine/runner/registry.h"
@@ -560,6 +561,8 @@ int Monkey::run() {
     script_ << "# monkey: seed " << o_.seed << ", " << o_.events << " events\n";
   }
   installCrashReport();
+  // The game's log lines (a frame-size line at every launch) are kept for a failure report.
+  setLogEcho(false);
   newRunner();
   updateWhere();
 
@@ -622,6 +625,12 @@ int Monkey::run() {
        << " s, in " << lastScene_ << ": " << failure_ << '\n'
        << "monkey: the last commands, oldest first:\n";
   for (const auto& line : recent_) err_ << "  " << line << '\n';
+  if (runner_) {
+    const auto& log = runner_->sinceDump().log;
+    err_ << "monkey: the last log lines:\n";
+    for (size_t i = log.size() > 10 ? log.size() - 10 : 0; i < log.size(); ++i)
+      err_ << "  " << log[i] << '\n';
+  }
   err_ << "monkey: the state at the failure: " << stateJson(Events{}).str() << '\n'
        << "monkey: replay with --monkey " << o_.events << " --seed " << o_.seed
        << " (add --monkey-script FILE for a runner script of the run)\n";
