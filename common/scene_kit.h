@@ -4,6 +4,7 @@
 //   sprite->setTexture(numbered("DV_Side_Icon_%d_%d.png", category, page));
 //   if (hits(button, Touch_Location) && !busy(button)) ...
 //   hideHints(hnd_DonutView.get());
+//   auto* lamp = addSprite(this, "MC_LRP_light.png", design_pos(577, 532), design_mean());
 #pragma once
 #include <cstdio>
 #include <string>
@@ -20,6 +21,18 @@ std::string numbered(const char* format, Numbers... numbers) {
   std::snprintf(name, sizeof name, format, static_cast<int>(numbers)...);
   return name;
 }
+
+// A sprite of `image` added to `parent` at `pos`, scaled uniformly, at depth `z`.
+inline eng::Sprite* addSprite(eng::Node* parent, const std::string& image, eng::Vec2 pos,
+                              float scale = 1.0f, int z = 0) {
+  auto* sprite = parent->addChild(eng::Sprite::create(image), z);
+  sprite->setPosition(pos);
+  sprite->setScale(scale);
+  return sprite;
+}
+
+// One sound effect, played once.
+inline unsigned playOnce(const char* file) { return eng::Audio::get().playEffect(file); }
 
 // The point is on the node's box. A box of no size (a node at scale 0) is hit by nothing,
 // not even its own corner point.

@@ -22,8 +22,6 @@ constexpr int kStirring = 3;
 constexpr int kStirred = 4;
 constexpr int kPoured = 5;
 
-void playOnce(const char* file) { eng::Audio::get().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 void praise(eng::Vec2 point, float delay) {
   if (auto* h = FTB_Hand.get()) h->Particle(point, delay, false);
 }

@@ -35,8 +35,6 @@ bool touching(const eng::Node* a, const eng::Node* b) {
   return a->getBoundingBox().intersectsRect(b->getBoundingBox());
 }
 
-void playOnce(const char* file) { eng::Audio::get().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 // The right-edge tools wait this far right of their places (not scaled).
 float toolOffset() { return 1000.0f - IPHONEHEIGHT; }
 

@@ -18,8 +18,6 @@ constexpr eng::Vec2 kAway{100000000, 100000000};
 
 Hand_Indication* hand() { return hnd_MCLightRepair.get(); }
 
-void playOnce(const char* file) { eng::Audio::get().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 }  // namespace
 
 bool MC_Lamp_Repair_PopUp::init() {
@@ -32,10 +30,7 @@ bool MC_Lamp_Repair_PopUp::init() {
   const float mean = design_mean();
   const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
-    auto* sprite = addChild(eng::Sprite::create(image), z);
-    sprite->setPosition(pos);
-    sprite->setScale(mean);
-    return sprite;
+    return addSprite(this, image, pos, mean, z);
   };
 
   BG = add("MC_PopUp_bg.png", {win.width / 2, win.height / 2});

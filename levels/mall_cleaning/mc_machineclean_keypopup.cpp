@@ -27,10 +27,7 @@ bool MC_MachineClean_KeyPopup::init() {
   const float mean = design_mean();
   const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
-    auto* sprite = addChild(eng::Sprite::create(image), z);
-    sprite->setPosition(pos);
-    sprite->setScale(mean);
-    return sprite;
+    return addSprite(this, image, pos, mean, z);
   };
 
   BG = add("Common_Tranferent.png", {win.width / 2, win.height / 2});

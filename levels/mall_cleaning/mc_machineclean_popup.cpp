@@ -23,8 +23,6 @@ constexpr int kSwitches = 33;
 
 Hand_Indication* hand() { return hnd_MCMachineClean.get(); }
 
-void playOnce(const char* file) { eng::Audio::get().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 // A design point moved left by the wide-screen edge offset.
 eng::Vec2 edge(double x, double y) { return design_pos(x, y) - eng::Vec2{IPHONEHEIGHT, 0}; }
 
@@ -40,10 +38,7 @@ bool MC_MachineClean_PopUp::init() {
   const float mean = design_mean();
   const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
-    auto* sprite = addChild(eng::Sprite::create(image), z);
-    sprite->setPosition(pos);
-    sprite->setScale(mean);
-    return sprite;
+    return addSprite(this, image, pos, mean, z);
   };
 
   BG = add("MC_PopUp_bg.png", {win.width / 2, win.height / 2});

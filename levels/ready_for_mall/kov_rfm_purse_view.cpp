@@ -30,10 +30,7 @@ bool KOV_RFM_Purse_View::init() {
   const float mean = design_mean();
   const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
-    auto* sprite = addChild(eng::Sprite::create(image), z);
-    sprite->setPosition(pos);
-    sprite->setScale(mean);
-    return sprite;
+    return addSprite(this, image, pos, mean, z);
   };
 
   BG = add("RFM_Burger_BG.png", {win.width / 2, win.height / 2});
