@@ -313,7 +313,8 @@ void Monkey::updateWhere() {
                 "monkey: seed %llu, event %ld of %ld, frame %ld, in %s; replay with --monkey "
                 "%ld --seed %llu\n",
                 static_cast<unsigned long long>(o_.seed), events_, o_.events, frames_,
-                lastScene_.c_str(), o_.events, static_cast<unsigned long long>(o_.seed));
+                sceneClassName(shownScene()).c_str(), o_.events,
+                static_cast<unsigned long long>(o_.seed));
 }
 
 void Monkey::fail(const std::string& why) {
@@ -580,8 +581,8 @@ int Monkey::run() {
           break;
         }
       }
+      updateWhere();
       oneEvent();
-      if (events_ % 16 == 0) updateWhere();
     }
     if (failure_.empty() && !runner_->ended()) exec("wait 1");
   } catch (const std::exception& e) {

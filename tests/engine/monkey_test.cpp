@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -245,6 +246,7 @@ MONKEY_TEST_LAYER(Monkey_Quits)
 MONKEY_TEST_LAYER(Monkey_Calm)
 MONKEY_TEST_LAYER(Monkey_Calm_Too)
 MONKEY_TEST_LAYER(Monkey_Pushed)
+MONKEY_TEST_LAYER(Monkey_Crashes)
 
 namespace {
 
@@ -310,6 +312,7 @@ class MonkeyRun : public ::testing::Test {
                                [](Monkey_Test_Layer*) { eng::Director::get().end(); });
     addTestScene<Monkey_Calm>("Monkey_Calm", {});
     addTestScene<Monkey_Calm_Too>("Monkey_Calm_Too", {});
+    addTestScene<Monkey_Crashes>("Monkey_Crashes", [](Monkey_Test_Layer*) { std::raise(SIGSEGV); });
     // A popup scene that closes itself on a tap, as a level's pushed popups do.
     addTestScene<Monkey_Pushed>("Monkey_Pushed",
                                 [](Monkey_Test_Layer*) { eng::Director::get().popScene(); });
@@ -390,6 +393,13 @@ TEST_F(MonkeyRun, FailsOnAStuckFrozenOrThrowingGameAndPassesExplainedLocks) {
       EXPECT_NE(err_.str().find("the last commands"), std::string::npos);
     }
   }
+}
+
+TEST_F(MonkeyRun, ACrashSaysWhereTheRunWasAndHowToReplayIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(run("Monkey_Crashes", {}, 400, 9),
+               "monkey: seed 9, event [0-9]+ of 400, frame [0-9]+, in Monkey_Crashes; replay with "
+               "--monkey 400 --seed 9");
 }
 
 TEST_F(MonkeyRun, VisitsEveryScene_RelaunchesAGameThatQuits_AndRepeatsForASeed) {
