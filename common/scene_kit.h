@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/globals.h"
 #include "common/hand_indication.h"
 #include "engine/engine.h"
 
@@ -28,6 +29,16 @@ inline eng::Sprite* addSprite(eng::Node* parent, const std::string& image, eng::
   auto* sprite = parent->addChild(eng::Sprite::create(image), z);
   sprite->setPosition(pos);
   sprite->setScale(scale);
+  return sprite;
+}
+
+// A full-screen background: `image` at the centre of the window, stretched to the design
+// space (sx, sy).
+inline eng::Sprite* addBackground(eng::Node* parent, const std::string& image) {
+  const eng::Size win = eng::Director::get().getWinSize();
+  auto* sprite = parent->addChild(eng::Sprite::create(image));
+  sprite->setPosition({win.width / 2, win.height / 2});
+  sprite->setScale(design_sx(), design_sy());
   return sprite;
 }
 

@@ -42,9 +42,7 @@ bool KOV_Donut_View::init() {
     return s;
   };
 
-  BG = addChild(eng::Sprite::create("DV_dntBG.png"));
-  BG->setPosition({win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "DV_dntBG.png");
 
   Character = sprite("DV_character.png", design_pos(1741, 186));
   Character_Eyes = Character->addChild(eng::Sprite::create("DV_characterEB.png"));

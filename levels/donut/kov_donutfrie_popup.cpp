@@ -53,9 +53,7 @@ bool KOV_DonutFrie_PopUp::init() {
     return addChild(system);
   };
 
-  BG = addChild(eng::Sprite::create("DV_PBG.png"));
-  BG->setPosition(centre);
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "DV_PBG.png");
   Popup_Frame = addChild(eng::Sprite::create("DV_popup.png"));
   Popup_Frame->setPosition(design_pos(512, 331));
   Popup_Frame->setScale(design_sx(), design_sy());

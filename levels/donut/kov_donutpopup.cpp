@@ -34,7 +34,6 @@ bool KOV_DonutPopUp::init() {
   hnd_DonutPopup = SceneSkeleton::addHand(this, 20);
   stn_DonutPopup = SceneSkeleton::addPanel(this, 20);
 
-  const eng::Size win = eng::Director::get().getWinSize();
   const float m = design_mean();
   auto sprite = [this, m](const std::string& image, eng::Vec2 pos, int z = 0) {
     auto* s = addChild(eng::Sprite::create(image), z);
@@ -43,9 +42,7 @@ bool KOV_DonutPopUp::init() {
     return s;
   };
 
-  BG = addChild(eng::Sprite::create("DV_PBG.png"));
-  BG->setPosition({win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "DV_PBG.png");
   Popup_Frame = addChild(eng::Sprite::create("DV_popup.png"));
   Popup_Frame->setPosition(design_pos(512, 331));
   Popup_Frame->setScale(design_sx(), design_sy());

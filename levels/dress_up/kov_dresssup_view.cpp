@@ -39,10 +39,7 @@ bool KOV_Dresssup_View::init() {
   DV_Setting = SceneSkeleton::addPanel(this, 10);
   DV_Hand = SceneSkeleton::addHand(this, 10);
 
-  const eng::Size win = eng::Director::get().getWinSize();
-  BG = addChild(eng::Sprite::create("dress_DV_Bg.png"));
-  BG->setPosition({win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "dress_DV_Bg.png");
 
   Characer_Create();
   Side_Panel_Create();

@@ -48,7 +48,6 @@ bool Mall_Cleaning_View::init() {
   for (int n = 1; n <= 5; ++n) hnd_MallCleaning[n] = SceneSkeleton::addHand(this, 20);
   stn_MallCleaning = SceneSkeleton::addPanel(this, 20);
 
-  const eng::Size win = eng::Director::get().getWinSize();
   const float m = design_mean();
   auto sprite = [this, m](const std::string& image, eng::Vec2 pos, int z = 0) {
     auto* s = addChild(eng::Sprite::create(image), z);
@@ -57,9 +56,7 @@ bool Mall_Cleaning_View::init() {
     return s;
   };
 
-  BG = addChild(eng::Sprite::create("MC_BG.png"));
-  BG->setPosition({win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "MC_BG.png");
   Position_Methos();
 
   BG_Item_Light = sprite("MC_BG_Item_1_1.png", design_pos(100, 499));

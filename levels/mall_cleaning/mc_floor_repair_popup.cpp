@@ -30,13 +30,11 @@ bool MC_Floor_Repair_PopUp::init() {
 
   All_Position();
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("MC_PopUp_bg.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "MC_PopUp_bg.png");
   PopUp_Frame = add("MC_FR_popup.png", design_pos(561, 344));
   PopUp_Frame->setScale(design_sx(), design_sy());
   PopUp_Frame->setTag(0);

@@ -28,13 +28,11 @@ bool MC_Lamp_Repair_PopUp::init() {
   stn_MCLightRepair = SceneSkeleton::addPanel(this, 20);
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("MC_PopUp_bg.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "MC_PopUp_bg.png");
   PopUp_Frame = add("MC_LRP_popup.png", design_pos(601, 330));
   Light = add("MC_LRP_light.png", design_pos(577, 532));
   Light_Crack = add("MC_LRP_light_creke.png", design_pos(577, 532));

@@ -24,13 +24,11 @@ bool MC_MachineClean_CircutePopUp::init() {
   hnd_MCMachineCircute = SceneSkeleton::addHand(this, 20);
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("Common_Tranferent.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "Common_Tranferent.png");
   PopUp_Frame = add("MC_MC_CircutePopup.png", design_pos(582, 310));
   for (int k = 1; k <= 4; ++k) {
     Circute_Part[k] = add(numbered("MC_MC_Ciecut_Panal_%d.png", k), {0, 0});

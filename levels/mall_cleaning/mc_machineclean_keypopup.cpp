@@ -25,13 +25,11 @@ bool MC_MachineClean_KeyPopup::init() {
   hnd_MCMachineKey = SceneSkeleton::addHand(this, 20);
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("Common_Tranferent.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "Common_Tranferent.png");
   PopUp_Frame = add("MC_MC_Keypopoup.png", design_pos(582, 310));
   Key_Hole = add("MC_MC_keyHole.png", design_pos(kKeyHole.x, kKeyHole.y));
   Key_In_Hole = add("MC_MC_UseKey_1_1.png", design_pos(601, 386));

@@ -36,13 +36,11 @@ bool MC_MachineClean_PopUp::init() {
   stn_MCMachineClean = SceneSkeleton::addPanel(this, 20);
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("MC_PopUp_bg.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "MC_PopUp_bg.png");
   PopUp_Frame = add("MC_MC_popup.png", design_pos(603, 328));
   PopUp_Frame->setScale(design_sx(), design_sy());
   Machine = add("MC_MC_machine.png", design_pos(600, 394));

@@ -34,13 +34,11 @@ bool KOV_Ready_For_Mall_View::init() {
   Tool_Step = 0;
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("RFM_BG.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "RFM_BG.png");
 
   // The girl's layers share one canvas and one place.
   const eng::Vec2 girl = design_pos(525, 360);

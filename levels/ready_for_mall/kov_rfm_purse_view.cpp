@@ -28,13 +28,11 @@ bool KOV_RFM_Purse_View::init() {
   stn_RFM_PuseView = SceneSkeleton::addPanel(this, 20);
 
   const float mean = design_mean();
-  const eng::Size win = eng::Director::get().getWinSize();
   auto add = [this, mean](const std::string& image, eng::Vec2 pos, int z = 0) {
     return addSprite(this, image, pos, mean, z);
   };
 
-  BG = add("RFM_Burger_BG.png", {win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "RFM_Burger_BG.png");
   PopUp_Frame = add("RFM_P_popup.png", design_pos(557, 330));
   PopUp_Frame->setScale(design_sx(), design_sy());
 

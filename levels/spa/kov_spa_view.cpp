@@ -7,6 +7,7 @@
 #include "common/feedback.h"
 #include "common/globals.h"
 #include "common/hand_indication.h"
+#include "common/scene_kit.h"
 #include "common/setting_panal.h"
 
 REGISTER_SCENE(KOV_Spa_View);
@@ -47,10 +48,7 @@ bool KOV_Spa_View::init() {
   for (int k = 1; k <= kHands; ++k) hnd_SpaView[k] = SceneSkeleton::addHand(this, 10);
   stn_SpaView = SceneSkeleton::addPanel(this, 20);
 
-  const eng::Size win = eng::Director::get().getWinSize();
-  BG = addChild(eng::Sprite::create("SV_BG.png"));
-  BG->setPosition({win.width / 2, win.height / 2});
-  BG->setScale(design_sx(), design_sy());
+  BG = addBackground(this, "SV_BG.png");
 
   All_Position();
   Character_Create();
