@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "common/hand_indication.h"
 #include "common/setting_panal.h"
+#include "levels/market/market_labels.h"
 #include "levels/market/price_tag_assign.h"
 
 REGISTER_SCENE(Check_Weight);
@@ -27,14 +28,6 @@ std::string listed(const char* format, int i) {
 }
 
 std::string priceText(int price) { return numbered("%d.00", price); }
-
-eng::Label* digitalLabel(eng::Node* parent, const std::string& text, float size, eng::Vec2 pos) {
-  auto* label = parent->addChild(eng::Label::create(text, "digital-7.ttf", size));
-  label->setTextColor({0, 0, 0, 255});
-  label->enableShadow({0, 0, 0, 255}, {2, -2});
-  label->setPosition(pos);
-  return label;
-}
 
 Hand_Indication* hand() { return CW_Hand.get(); }
 

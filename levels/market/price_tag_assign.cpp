@@ -8,6 +8,7 @@
 #include "common/hand_indication.h"
 #include "common/setting_panal.h"
 #include "levels/market/cashier_view.h"
+#include "levels/market/market_labels.h"
 
 REGISTER_SCENE(Price_Tag_Assign);
 
@@ -19,14 +20,6 @@ std::string numbered(const char* format, int n) {
   char name[64];
   std::snprintf(name, sizeof name, format, n);
   return name;
-}
-
-eng::Label* digitalLabel(eng::Node* parent, const std::string& text, float size, eng::Vec2 pos) {
-  auto* label = parent->addChild(eng::Label::create(text, "digital-7.ttf", size));
-  label->setTextColor({0, 0, 0, 255});
-  label->enableShadow({0, 0, 0, 255}, {2, -2});
-  label->setPosition(pos);
-  return label;
 }
 
 Hand_Indication* hand() { return PTA_Hand.get(); }

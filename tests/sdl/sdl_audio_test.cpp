@@ -12,17 +12,14 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
 using eng::sdl::SdlAudio;
 
 namespace {
 
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("mallday_audio_test_" + std::to_string(getpid()));
-  fs::create_directories(d);
-  return d;
-}
+fs::path tempDir() { return sdltest::tempDir("audio"); }
 
 // A mono 16-bit WAV of `seconds` of a quiet square wave.
 std::string writeWav(const std::string& name, double seconds) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
 using eng::BlendFactor;
@@ -23,20 +24,10 @@ using eng::sdl::SdlRenderer;
 
 namespace {
 
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("mallday_sdl_test_" + std::to_string(getpid()));
-  fs::create_directories(d);
-  return d;
-}
+fs::path tempDir() { return sdltest::tempDir("sdl"); }
 
-// A w x h PNG of one colour (straight alpha).
 std::string writePng(const std::string& name, int w, int h, Color4B c) {
-  std::string path = (tempDir() / name).string();
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-  IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-  return path;
+  return sdltest::writePng("sdl", name, w, h, c);
 }
 
 // The quad of a w x h texture with its bottom-left corner at (x, y), in design units.

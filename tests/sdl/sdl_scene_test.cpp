@@ -17,25 +17,17 @@
 #include "engine/node/sprite.h"
 #include "engine/platform/sdl/sdl_backends.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
 
 namespace {
 
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("mallday_scene_test_" + std::to_string(getpid()));
-  fs::create_directories(d);
-  return d;
-}
+fs::path tempDir() { return sdltest::tempDir("scene"); }
 
 std::string writePng(const std::string& name, int w, int h, Color4B c) {
-  std::string path = (tempDir() / name).string();
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-  IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-  return path;
+  return sdltest::writePng("scene", name, w, h, c);
 }
 
 struct Picture {

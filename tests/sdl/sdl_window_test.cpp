@@ -23,17 +23,14 @@
 #include "engine/node/sprite.h"
 #include "engine/platform/sdl/sdl_backends.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
 
 namespace {
 
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("mallday_window_test_" + std::to_string(getpid()));
-  fs::create_directories(d);
-  return d;
-}
+fs::path tempDir() { return sdltest::tempDir("window"); }
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p);
