@@ -245,7 +245,9 @@ bool KeyValueStore::getBool(const std::string& key, bool fallback) {
 
 void KeyValueStore::setBool(const std::string& key, bool value) {
   load();
-  values_[key] = value;
+  auto [it, added] = values_.try_emplace(key, value);
+  if (added || it->second != value) unsaved_ = true;
+  it->second = value;
 }
 
 const std::map<std::string, bool>& KeyValueStore::values() {
@@ -310,6 +312,7 @@ bool KeyValueStore::flush() {
     text += escapeKey(key) + (value ? "=true\n" : "=false\n");
   if (!writeFile(target, text)) return false;
   state_ = FileState::Read;
+  unsaved_ = false;
   return true;
 }
 
