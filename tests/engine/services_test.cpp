@@ -14,6 +14,7 @@
 #include "engine/audio/null/null_audio.h"
 #include "engine/base/log.h"
 #include "engine/native/null/null_native.h"
+#include "engine/platform/main.h"
 #include "engine/random/random.h"
 #include "engine/runner/registry.h"
 #include "engine/store/store.h"
@@ -332,6 +333,30 @@ TEST(Store, DefaultPathFollowsXdg) {
     unsetenv("XDG_DATA_HOME");
   else
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// Without --assets the binary looks beside itself (the build folder), then in the installed
+// tree at the same place relative to itself, wherever that tree was moved.
+TEST(AssetRoot, BuildFolderFirstThenTheInstalledTree) {
+  struct Case {
+    const char* name;
+    bool beside, installed;
+    const char* expect;  // relative to the case's folder
+  } cases[] = {
+      {"build", true, false, "bin/assets"},
+      {"installed", false, true, "share/mallday/assets"},
+      {"both", true, true, "bin/assets"},
+      {"neither", false, false, "bin/assets"},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    fs::path root = tmp / c.name;
+    fs::create_directories(root / "bin");
+    if (c.beside) fs::create_directories(root / "bin/assets");
+    if (c.installed) fs::create_directories(root / "share/mallday/assets");
+    EXPECT_EQ(eng::defaultAssetRoot((root / "bin").string()), (root / c.expect).string())
+        << c.name;
+  }
 }
 
 // ---- registry ----
