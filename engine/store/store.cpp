@@ -15,6 +15,11 @@ namespace eng {
 
 namespace {
 
+std::function<bool(const std::string&, const std::string&)>& flushHook() {
+  static std::function<bool(const std::string&, const std::string&)> hook;
+  return hook;
+}
+
 // File format: one "KEY=true" or "KEY=false" a line; '%', '=', '#', CR and LF in keys are
 // written as %XX ('#' too, so that a key starting with it is not read back as a comment).
 // Lines starting with '#' are comments.
@@ -138,6 +143,7 @@ bool KeyValueStore::flush() {
   ok = ::fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(tmp.c_str(), path_.c_str()) == 0;
+  if (ok && flushHook()) ok = flushHook()(path_, text);
   if (!ok) {
     std::remove(tmp.c_str());
     log("store: cannot write %s", path_.c_str());
@@ -153,6 +159,10 @@ std::unique_ptr<KeyValueStore>& slot() {
   return store;
 }
 }  // namespace
+
+void setFlushHook(std::function<bool(const std::string& path, const std::string& text)> hook) {
+  flushHook() = std::move(hook);
+}
 
 std::string defaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
