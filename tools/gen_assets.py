@@ -531,7 +531,9 @@ PARTICLE_PRESETS: dict[str, dict] = {
                    startVar=(0, 0.1, 0.05, 0.2), finish=(1, 0.95, 1, 0),
                    blend=BLEND_NORMAL),
     # A pour of two seconds (the bottle, the jug, the bowl): a stream that stops by itself.
-    "water": dict(maxParticles=160, duration=2.0, particleLifespan=0.8, angle=270,
+    # The drops live as long as they take to fall from the spout to the water in the bowl.
+    "water": dict(maxParticles=160, duration=2.0, particleLifespan=0.58,
+                  particleLifespanVariance=0.05, angle=270,
                   angleVariance=12, speed=160, speedVariance=50, gravityy=-500,
                   startParticleSize=18, finishParticleSize=10, texture="particle_drop.png",
                   start=(0.4, 0.7, 1, 0.9), startVar=(0.1, 0.1, 0, 0.1),
