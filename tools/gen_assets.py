@@ -477,8 +477,9 @@ def make_sound(job: dict, out: str) -> None:
             if job.get("loop"):
                 crossfade = min(0.15, float(synth.split()[1]) / 3)
                 synth, length = loop_synth(synth, 0.1, crossfade)
-            run(["sox", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE), "-c", "1",
-                 "-b", "16", wav] + shlex.split(synth))
+            # -R: the same noise every run, so that a sound and its figures are repeatable.
+            run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE),
+                 "-c", "1", "-b", "16", wav] + shlex.split(synth))
             rate, x = sound_kit.read_wav(wav)
             if job.get("loop"):
                 x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate))
