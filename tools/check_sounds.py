@@ -7,7 +7,8 @@ decode_sound tool), then:
   above the music bed as played (volume 0.6), and its peaks unclipped;
 - every sound marked loop starts at once and repeats without a dip or a click;
 - every praise voice, given to a speech recogniser (pocketsphinx) that knows only the praise
-  phrases, is heard as its own phrase.
+  phrases, is heard as its own phrase: alone, and as the game plays it, 0.2 s after the
+  success sparkle and over the music bed.
 Exits 1 and prints one line a problem; --self-test checks the meter and the seam finder.
 """
 from __future__ import annotations
@@ -30,6 +31,8 @@ MUSIC_VOLUME = 0.6  # the game's music volume (app/game_app.cpp)
 ABOVE_MUSIC = 6.0  # LU an effect stays above the music bed's loudest 400 ms as played
 CLIPPED = -0.1  # dBFS: a decoded peak above this has clipped
 MODEL = "/usr/share/pocketsphinx/model/en-us"
+SPARKLE = "Sparkle_SFx.mp3"  # the success sparkle; the praise voice follows it
+PRAISE_DELAY = 0.2
 
 
 def music_gain_db(volume: float) -> float:
@@ -71,7 +74,7 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
             return [line for line in p.stderr.splitlines() if line] or ["decode_sound failed"]
         figures = {}
         for e in entries:
-            rate, x = sound_kit.read_wav(os.path.join(tmp, os.path.basename(e.name) + ".wav"))
+            rate, x = sound_kit.read_wav(decoded(tmp, e.name))
             figures[e.name] = (*sound_kit.loudness(x, rate), sound_kit.peak_db(x), len(x) / rate,
                                sound_kit.seam_problems(x, rate) if "loop" in e.args[1:] else [])
         music = [e.name for e in entries if e.kind == "sound" and e.args[0] == "music"]
@@ -97,15 +100,50 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
             problems += [f"{e.name}: {s}" for s in seams]
         voices = [e for e in entries if e.kind == "voice"]
         if voices:
-            grammar = os.path.join(tmp, "praise.gram")
-            write_grammar(grammar, [words(e.args[0]) for e in voices])
-            with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-                heard = list(pool.map(lambda e: recognise(
-                    os.path.join(tmp, os.path.basename(e.name) + ".wav"), grammar, tmp), voices))
-            for e, h in zip(voices, heard):
-                out(f"{e.name}: says \"{e.args[0]}\", heard \"{h}\"")
-                if h != words(e.args[0]):
-                    problems.append(f"{e.name}: \"{e.args[0]}\" is heard as \"{h}\"")
+            problems += check_voices(voices, tmp, music[:1], gain, out)
+    return problems
+
+
+def decoded(tmp: str, name: str) -> str:
+    return os.path.join(tmp, os.path.basename(name) + ".wav")
+
+
+def check_voices(voices, tmp: str, music: list[str], gain_db: float, out) -> list[str]:
+    """Each voice recognised alone and as played: mixed 0.2 s after the sparkle and over
+    the music (at its volume), as the player hears it."""
+    grammar = os.path.join(tmp, "praise.gram")
+    write_grammar(grammar, [words(e.args[0]) for e in voices])
+    bed: list[float] = []
+    if music:
+        rate, bed = sound_kit.read_wav(decoded(tmp, music[0]))
+        bed = [v * 10 ** (gain_db / 20) for v in bed]
+    sparkle = []
+    if os.path.isfile(decoded(tmp, SPARKLE)):
+        sparkle = sound_kit.read_wav(decoded(tmp, SPARKLE))[1]
+    jobs = []
+    for e in voices:
+        rate, voice = sound_kit.read_wav(decoded(tmp, e.name))
+        start = round(PRAISE_DELAY * rate) if sparkle else 0
+        mix = [0.0] * max(len(sparkle), start + len(voice))
+        for i, v in enumerate(sparkle):
+            mix[i] += v
+        for i, v in enumerate(voice):
+            mix[start + i] += v
+        for i in range(min(len(mix), len(bed))):
+            mix[i] += bed[(i + 3 * rate) % len(bed)]  # from 3 s into the track
+        played = os.path.join(tmp, os.path.basename(e.name) + ".played.wav")
+        sound_kit.write_wav(played, rate, mix)
+        jobs += [decoded(tmp, e.name), played]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        heard = list(pool.map(lambda wav: recognise(wav, grammar, tmp), jobs))
+    problems = []
+    for k, e in enumerate(voices):
+        alone, played = heard[2 * k], heard[2 * k + 1]
+        out(f"{e.name}: says \"{e.args[0]}\", heard \"{alone}\" alone and \"{played}\" as "
+            "played")
+        for how, h in (("alone", alone), ("as played", played)):
+            if h != words(e.args[0]):
+                problems.append(f"{e.name}: \"{e.args[0]}\" is heard as \"{h}\" {how}")
     return problems
 
 
