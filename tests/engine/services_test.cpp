@@ -14,6 +14,7 @@
 #include "engine/audio/null/null_audio.h"
 #include "engine/base/log.h"
 #include "engine/native/null/null_native.h"
+#include "engine/platform/main.h"
 #include "engine/random/random.h"
 #include "engine/runner/registry.h"
 #include "engine/store/store.h"
@@ -171,6 +172,29 @@ TEST(Store, FlushReplacesTheFileWholeAndLeavesNoTemporary) {
   EXPECT_EQ(readFile(blocked / "keep"), "x");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"blocked", "store.txt"}));
   EXPECT_FALSE(eng::takeLogLines().empty());
+}
+
+// The flush hook sees each written text whole, and its refusal fails the flush.
+TEST(Store, FlushHookGetsTheTextAndCanFailTheFlush) {
+  TempDir dir;
+  auto path = dir / "store.txt";
+  std::vector<std::string> copies;
+  bool accept = true;
+  eng::Store::setFlushHook([&](const std::string& p, const std::string& text) {
+    EXPECT_EQ(p, path.string());
+    copies.push_back(text);
+    return accept;
+  });
+  eng::KeyValueStore s(path.string());
+  s.setBool("FIRST_TIME", true);
+  EXPECT_TRUE(s.flush());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0], readFile(path));
+  accept = false;
+  eng::takeLogLines();
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(eng::takeLogLines().empty());
+  eng::Store::setFlushHook(nullptr);
 }
 
 TEST(Store, BadLinesAreSkippedGoodOnesKeptAndTheOldFileSetAside) {
@@ -332,6 +356,30 @@ TEST(Store, DefaultPathFollowsXdg) {
     unsetenv("XDG_DATA_HOME");
   else
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// Without --assets the binary looks beside itself (the build folder), then in the installed
+// tree at the same place relative to itself, wherever that tree was moved.
+TEST(AssetRoot, BuildFolderFirstThenTheInstalledTree) {
+  struct Case {
+    const char* name;
+    bool beside, installed;
+    const char* expect;  // relative to the case's folder
+  } cases[] = {
+      {"build", true, false, "bin/assets"},
+      {"installed", false, true, "share/mallday/assets"},
+      {"both", true, true, "bin/assets"},
+      {"neither", false, false, "bin/assets"},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    fs::path root = tmp / c.name;
+    fs::create_directories(root / "bin");
+    if (c.beside) fs::create_directories(root / "bin/assets");
+    if (c.installed) fs::create_directories(root / "share/mallday/assets");
+    EXPECT_EQ(eng::defaultAssetRoot((root / "bin").string()), (root / c.expect).string())
+        << c.name;
+  }
 }
 
 // ---- registry ----
