@@ -243,6 +243,7 @@ void Director::tick(float dt) {
 
 void Director::drawFrame() {
   if (!renderer_) return;
+  renderer_->setScreen(design_, frame_);
   renderer_->beginFrame(Color4B{0, 0, 0, 255});
   if (!stack_.empty()) {
     Scene* top = stack_.back().get();

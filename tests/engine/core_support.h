@@ -83,20 +83,23 @@ class RecordingRenderer : public eng::Renderer {
  public:
   eng::Ptr<eng::Texture> loadImage(const std::string&) override { return nullptr; }
   eng::Ptr<eng::Texture> loadImageData(const std::string&) override { return nullptr; }
+  eng::Ptr<eng::Texture> uploadImage(const eng::ImagePixels&, const std::string&) override {
+    return nullptr;
+  }
   eng::Ptr<eng::Texture> renderText(const std::string&, const std::string&, float,
                                     eng::Color4B) override {
     return nullptr;
   }
   eng::Ptr<eng::Texture> createCanvas(int, int) override { return nullptr; }
-  void beginFrame(eng::Color4B) override { ++frames; }
-  void drawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override {}
-  void fillRect(const eng::Rect& r, eng::Color4B c) override { fills.push_back({r, c}); }
-  void pushClip(const eng::Rect& r) override { clips.push_back(r); }
-  void popClip() override { ++pops; }
-  void endFrame() override {}
-  void beginCanvas(eng::Texture*) override {}
-  void clearCanvas(eng::Texture*, eng::Color4F) override {}
-  void endCanvas() override {}
+  void onBeginFrame(eng::Color4B) override { ++frames; }
+  void onDrawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override {}
+  void onFillRect(const eng::Rect& r, eng::Color4B c) override { fills.push_back({r, c}); }
+  void onPushClip(const eng::Rect& r) override { clips.push_back(r); }
+  void onPopClip() override { ++pops; }
+  void onEndFrame() override {}
+  void onBeginCanvas(eng::Texture*) override {}
+  void onClearCanvas(eng::Texture*, eng::Color4F) override {}
+  void onEndCanvas() override {}
   struct Fill {
     eng::Rect rect;
     eng::Color4B color;
