@@ -3,7 +3,9 @@
 // records clips and fills.
 #pragma once
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,5 +129,31 @@ class CoreTest : public ::testing::Test {
   }
   void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 };
+
+// A real PNG of 8-bit pixels with `channels` (3: RGB, 4: RGBA) a pixel, top row first.
+inline std::string encodePng(int w, int h, int channels, const std::vector<uint8_t>& px) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
+  };
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';  // no filter
+    raw.append(reinterpret_cast<const char*>(px.data()) + y * w * channels, w * channels);
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  packed.resize(size);
+  const char type = channels == 4 ? 6 : 2;
+  std::string ihdr = be32(w) + be32(h) + std::string{8, type, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
 
 }  // namespace coretest

@@ -1,11 +1,11 @@
 // The renderer's front door (what it drops, what it counts, which images it copies instead
 // of blending) and the backend-neutral image decoder.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "core_support.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/null/null_renderer.h"
 
@@ -185,36 +185,10 @@ TEST(FrontDoor, OpaqueImagesAtFullOpacityAreCopiedNotBlended) {
 
 // ---------------------------------------------------------------- decoding
 
-std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-
-std::string chunk(const std::string& type, const std::string& data) {
-  std::string body = type + data;
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
-  return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
-}
-
-// A real PNG of 8-bit pixels with `channels` (3: RGB, 4: RGBA) per pixel.
-std::string encodePng(int w, int h, int channels, const std::vector<uint8_t>& px) {
-  std::string raw;
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';  // no filter
-    raw.append(reinterpret_cast<const char*>(px.data()) + y * w * channels, w * channels);
-  }
-  uLongf size = compressBound(uLong(raw.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-  packed.resize(size);
-  const char type = channels == 4 ? 6 : 2;
-  std::string ihdr = be32(w) + be32(h) + std::string{8, type, 0, 0, 0};
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
-         chunk("IEND", "");
-}
-
 TEST(ImageDecode, PixelsAndWhetherAnyIsTransparent) {
   std::vector<uint8_t> rgba(3 * 2 * 4, 255);
   rgba[0] = 10;  // red of the first pixel
-  auto solid = eng::decodeImage(encodePng(3, 2, 4, rgba));
+  auto solid = eng::decodeImage(coretest::encodePng(3, 2, 4, rgba));
   ASSERT_TRUE(solid);
   EXPECT_EQ(solid->width, 3);
   EXPECT_EQ(solid->height, 2);
@@ -223,18 +197,18 @@ TEST(ImageDecode, PixelsAndWhetherAnyIsTransparent) {
   EXPECT_TRUE(solid->alphaChannel);
 
   rgba[5 * 4 + 3] = 254;  // the last pixel, barely see-through
-  auto almost = eng::decodeImage(encodePng(3, 2, 4, rgba));
+  auto almost = eng::decodeImage(coretest::encodePng(3, 2, 4, rgba));
   ASSERT_TRUE(almost);
   EXPECT_FALSE(almost->opaque);
 
-  auto rgb = eng::decodeImage(encodePng(2, 2, 3, std::vector<uint8_t>(12, 7)));
+  auto rgb = eng::decodeImage(coretest::encodePng(2, 2, 3, std::vector<uint8_t>(12, 7)));
   ASSERT_TRUE(rgb);
   EXPECT_TRUE(rgb->opaque);
   EXPECT_FALSE(rgb->alphaChannel);
   EXPECT_EQ(rgb->rgba,
             (std::vector<uint8_t>{7, 7, 7, 255, 7, 7, 7, 255, 7, 7, 7, 255, 7, 7, 7, 255}));
 
-  const std::string good = encodePng(3, 2, 4, rgba);
+  const std::string good = coretest::encodePng(3, 2, 4, rgba);
   for (const std::string& bad : {std::string(), std::string("not an image"), good.substr(0, 40)})
     EXPECT_FALSE(eng::decodeImage(bad));
   EXPECT_FALSE(eng::decodeImageFile("/no/such/file.png"));
