@@ -1,10 +1,12 @@
 // The window build: one resizable window, its renderer, input and a 60 Hz frame loop.
 #include <SDL2/SDL.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/sdl/sdl_backends.h"
+#include "engine/platform/sdl/x11_watch.h"
 #include "engine/render/sdl/sdl_renderer.h"
 
 namespace eng::sdl {
@@ -92,6 +95,21 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// MALLDAY_QUIT_AFTER: seconds the window runs before it quits; 0 when unset or invalid
+// (logged).
+double quitAfterSeconds() {
+  const char* text = std::getenv("MALLDAY_QUIT_AFTER");
+  if (!text || !text[0]) return 0;
+  double seconds = 0;
+  const char* end = text + std::strlen(text);
+  auto r = std::from_chars(text, end, seconds);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(seconds) || seconds <= 0) {
+    log("window: MALLDAY_QUIT_AFTER=%s is not a number of seconds above 0: ignored", text);
+    return 0;
+  }
+  return seconds;
+}
+
 bool isBackKey(SDL_Keycode k) {
   return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
@@ -128,13 +146,13 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
   }
   SDL_RendererInfo info;
   SDL_GetRendererInfo(sdlRenderer, &info);
+  watchX11(window);
   int status = 0;
   {
     auto renderer = SdlRenderer::forWindow(sdlRenderer);
     log("window: %dx%d, %s renderer", w, h, info.name);
 
-    const char* quitEnv = std::getenv("MALLDAY_QUIT_AFTER");
-    double quitAfter = quitEnv ? std::atof(quitEnv) : 0.0;
+    const double quitAfter = quitAfterSeconds();
     const char* shotEnv = std::getenv("MALLDAY_SHOT");
     std::string shotPath = shotEnv ? shotEnv : "";
 
@@ -289,7 +307,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       }
       // Moves are handed over once a frame, the latest position: the same as a replay.
       sendMove();
-      if (quit || director.hasEnded()) break;
+      if (quit || windowGone() || director.hasEnded()) break;
 
       auto now = std::chrono::steady_clock::now();
       float dt = static_cast<float>(std::chrono::duration<double>(now - last).count());
@@ -323,10 +341,12 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     }
     recorder.setFrames(std::lround(gameTime * 60.0));
     recorder.finish();
+    flushUnsavedStore();
     if (director.getRenderer() == renderer.get()) director.setRenderer(nullptr);
     status = 0;
   }
   SDL_DestroyWindow(window);
+  unwatchX11();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
   return status;
 }
