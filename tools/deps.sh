@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   librsvg2-bin sox libsox-fmt-mp3 lame espeak-ng fonts-comic-neue fonts-dseg fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri default-jdk-headless python3
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
