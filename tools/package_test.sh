@@ -4,7 +4,8 @@
 # and the AppStream metainfo validated, the installed binary (no --assets) played from the
 # main screen into a shop, again after moving the whole prefix; then `cpack -G DEB`, lintian
 # on the package, and the package's contents unpacked with dpkg-deb -x and played from
-# there. Nothing is installed into the machine.
+# there, and its menu entry started under Xvfb: it opens full screen and keeps its store in
+# the user's data folder. Nothing is installed into the machine.
 #
 #   tools/package_test.sh [BUILD_DIR]
 set -euo pipefail
@@ -37,4 +38,14 @@ dpkg-deb -f "$deb" Depends | grep -q "libsdl2-2.0-0"
 lintian --fail-on error "$deb"
 dpkg-deb -x "$deb" "$tmp/deb"
 play "$tmp/deb/usr/games/mallday"
+
+# The menu entry's command, as the desktop runs it with /usr/games on the PATH.
+read -ra command < <(sed -n 's/^Exec=//p' "$tmp"/deb/usr/share/applications/*.desktop)
+echo "starting the menu entry: ${command[*]}"
+(cd "$tmp/home" && env -u XDG_DATA_HOME HOME="$tmp/home" PATH="$tmp/deb/usr/games:$PATH"   MALLDAY_QUIT_AFTER=2 SDL_AUDIODRIVER=dummy   xvfb-run -a -s '-screen 0 1280x1024x24' "${command[@]}") >"$tmp/window.log" 2>&1 ||
+  { cat "$tmp/window.log"; exit 1; }
+grep -q "window: 1280x1024 full screen" "$tmp/window.log" &&
+  grep -q "first frame presented" "$tmp/window.log" || { cat "$tmp/window.log"; exit 1; }
+# It keeps its store in the user's data folder.
+grep -q FIRST_TIME "$tmp/home/.local/share/mallday/store.txt"
 echo "package test: passed"
