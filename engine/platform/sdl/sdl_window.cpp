@@ -214,16 +214,17 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       else
         app->applicationWillEnterForeground();
     };
+    auto windowSize = [&] {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window, &ww, &wh);
+      return Vec2(static_cast<float>(ww), static_cast<float>(wh));
+    };
     // The window's size is kept while full screen and given back when leaving it (by hand:
     // without a window manager nobody else does).
     Vec2 windowed(static_cast<float>(w), static_cast<float>(h));
     auto switchFullscreen = [&] {
       bool full = !isFullscreen(window);
-      if (full) {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        windowed = Vec2(static_cast<float>(ww), static_cast<float>(wh));
-      }
+      if (full) windowed = windowSize();
       if (SDL_SetWindowFullscreen(window, full ? kFullscreen : 0) != 0) {
         log("window: cannot switch full screen: %s", SDL_GetError());
         return;
@@ -231,11 +232,6 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       if (!full)
         SDL_SetWindowSize(window, static_cast<int>(windowed.x), static_cast<int>(windowed.y));
       syncFrameSize();
-    };
-    auto windowSize = [&] {
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window, &ww, &wh);
-      return Vec2(static_cast<float>(ww), static_cast<float>(wh));
     };
 
     while (!quit) {
