@@ -20,6 +20,7 @@
 #include "engine/platform/backends.h"
 #include "engine/random/random.h"
 #include "engine/render/null/null_renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/runner/demo.h"
 #include "engine/runner/monkey.h"
 #include "engine/runner/runner.h"
@@ -32,7 +33,7 @@ namespace {
 const char* kUsage =
     "usage: mallday [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
     "               [--store FILE] [--assets DIR] [--record FILE] [--null-render]\n"
-    "               [--monkey EVENTS [--monkey-script FILE]]\n";
+    "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n";
 
 template <class T>
 bool readNumber(const std::string& text, T& out) {
@@ -82,6 +83,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--monkey needs a number of events (1 or more)";
     } else if (arg == "--monkey-script") {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
+    } else if (arg == "--image-set") {
+      if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
+      o.imageSet = v == "1" ? 1 : 2;
     } else if (arg == "--help" || arg == "-h") {
       return "help";
     } else {
@@ -202,6 +206,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
   Director& d = Director::get();
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
   d.setAssetRoot(o.assets.empty() ? executableDir() + "/assets" : o.assets);
+  forceImageSet(o.imageSet);
 
   int status = 0;
   {
