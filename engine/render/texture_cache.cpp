@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -32,7 +33,9 @@ using Clock = std::chrono::steady_clock;
 
 // An image decoded ahead of time.
 struct Job {
-  std::string path;  // full path
+  std::string path;  // full path of the file decoded
+  std::string key;   // its place in the cache
+  float scale = 1;   // its content scale
   std::optional<ImagePixels> pixels;
   bool taken = false;  // a worker or the main thread is decoding it (or has)
   bool done = false;
@@ -160,7 +163,9 @@ struct Cache {
   size_t budget = size_t(128) << 20;
   unsigned long clock = 0;
   TextureCacheStats stats;
-  // Images on their way, by full path, and in the order they were asked for.
+  int imageSet = 1;
+  int forcedSet = 0;
+  // Images on their way, by cache key, and in the order they were asked for.
   std::unordered_map<std::string, std::shared_ptr<Job>> coming;
   std::deque<std::shared_ptr<Job>> order;
   std::vector<std::string>* record = nullptr;
@@ -208,6 +213,24 @@ void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture) {
   c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
 }
 
+// Where an asset image comes from in the chosen set: with the 2x set, 2x/NAME where it exists
+// (content scale 2), else NAME. Cached per set: a launch that picks the other set does not get
+// the first one's images.
+struct Source {
+  std::string key, path;
+  float scale = 1;
+};
+
+Source source(const Cache& c, const std::string& file, const std::string& path) {
+  if (c.imageSet != 2 || file.front() == '/') return {path, path, 1};
+  std::string hi = Director::get().fullPath("2x/" + file);
+  if (std::FILE* f = std::fopen(hi.c_str(), "rb")) {
+    std::fclose(f);
+    return {"2x:" + path, hi, 2};
+  }
+  return {"2x:" + path, path, 1};
+}
+
 }  // namespace
 
 Renderer& activeRenderer() {
@@ -223,25 +246,31 @@ Ptr<Texture> loadTexture(const std::string& file) {
   follow(c, renderer);
   if (c.record) c.record->push_back(file);
   const std::string path = Director::get().fullPath(file);
-  if (auto it = c.textures.find(path); it != c.textures.end()) {
+  const Source src = source(c, file, path);
+  if (auto it = c.textures.find(src.key); it != c.textures.end()) {
     it->second.lastUse = ++c.clock;
     return it->second.texture;
   }
   Ptr<Texture> texture;
-  if (auto it = c.coming.find(path); it != c.coming.end()) {
+  if (auto it = c.coming.find(src.key); it != c.coming.end()) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     if (auto pixels = c.pool.take(*job)) {
-      texture = renderer.uploadImage(*pixels, path);
+      texture = renderer.uploadImage(*pixels, src.path);
       if (texture) ++c.stats.preloaded;
     }
   }
-  if (!texture) texture = renderer.loadImage(path);
+  if (!texture) texture = renderer.loadImage(src.path);
+  if (texture) {
+    texture->setContentScale(src.scale);
+  } else if (src.path != path) {  // a 2x file that does not decode: the 1x one will do
+    texture = renderer.loadImage(path);
+  }
   if (!texture) {
     if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
     return nullptr;  // not cached: a file made later is found then
   }
-  insert(c, path, texture);
+  insert(c, src.key, texture);
   return texture;
 }
 
@@ -257,6 +286,20 @@ void clearTextureCache() {
   c.listPath.clear();
   c.stats = TextureCacheStats{};
   ++c.generation;
+}
+
+void setImageSet(int scale) { cache().imageSet = scale == 2 ? 2 : 1; }
+
+int imageSet() { return cache().imageSet; }
+
+void forceImageSet(int scale) { cache().forcedSet = scale == 1 || scale == 2 ? scale : 0; }
+
+int imageSetFor(Size framePixels, Size design) {
+  if (cache().forcedSet) return cache().forcedSet;
+  if (!(design.width > 0) || !(design.height > 0)) return 1;
+  const float density =
+      std::max(framePixels.width / design.width, framePixels.height / design.height);
+  return density > 1.5f ? 2 : 1;
 }
 
 unsigned textureCacheGeneration() { return cache().generation; }
@@ -284,10 +327,13 @@ void preloadTextures(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     if (file.empty()) continue;
     const std::string path = Director::get().fullPath(file);
-    if (c.textures.count(path) || c.coming.count(path) || c.reported.count(path)) continue;
+    const Source src = source(c, file, path);
+    if (c.textures.count(src.key) || c.coming.count(src.key) || c.reported.count(path)) continue;
     auto job = std::make_shared<Job>();
-    job->path = path;
-    c.coming.emplace(path, job);
+    job->path = src.path;
+    job->key = src.key;
+    job->scale = src.scale;
+    c.coming.emplace(src.key, job);
     c.order.push_back(job);
     c.pool.add(job);
   }
@@ -331,7 +377,7 @@ void pumpTextureUploads(double milliseconds) {
       break;
     const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
     Job& job = *held;
-    auto coming = c.coming.find(job.path);
+    auto coming = c.coming.find(job.key);
     if (coming == c.coming.end() || coming->second.get() != &job) {  // loaded meanwhile
       it = c.order.erase(it);
       continue;
@@ -346,7 +392,8 @@ void pumpTextureUploads(double milliseconds) {
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
     if (Ptr<Texture> texture = renderer.uploadImage(*pixels, job.path)) {
-      insert(c, job.path, texture);
+      texture->setContentScale(job.scale);
+      insert(c, job.key, texture);
       ++c.stats.preloaded;
       uploaded = true;
     }
