@@ -135,6 +135,7 @@
   };
   mallday.readFile = function (path) { return FS.readFile(path); };
   mallday.audioState = function () { return Module.malldayAudio.state(); };
+  mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
 
   if ('serviceWorker' in navigator && !params.has('nosw'))
     navigator.serviceWorker.register('sw.js').catch(function () {});

@@ -9,6 +9,7 @@
 // gesture into the back key. It calls these exported functions:
 //   mallday_back()             the back key
 //   mallday_packs_pending(n)   level packs still downloading (the loading screen waits)
+//   mallday_dump()             the live game's state as the runner's dump (tests)
 #pragma once
 #include "engine/platform/backends.h"
 

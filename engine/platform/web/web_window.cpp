@@ -311,6 +311,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void mallday_back() {
   eng::Director::get().getEventDispatcher().keyReleased(true);
 }
+// The live game's state as the runner's dump shows it (one JSON object), for tests.
+EMSCRIPTEN_KEEPALIVE const char* mallday_dump() {
+  static std::string text;
+  text = eng::runner::stateJson(eng::runner::Events{}).str();
+  return text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE void mallday_packs_pending(int n) {
   if (eng::web::win) eng::web::win->packsPending = n;
 }
