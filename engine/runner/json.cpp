@@ -24,6 +24,11 @@ Json& Json::set(const std::string& key, Json v) {
   return members_.back().second;
 }
 
+Json& Json::add(std::string key, Json v) {
+  members_.emplace_back(std::move(key), std::move(v));
+  return members_.back().second;
+}
+
 const Json* Json::find(std::string_view key) const {
   for (const auto& [k, v] : members_)
     if (k == key) return &v;
