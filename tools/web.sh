@@ -41,7 +41,7 @@ done
 # Debian's emcc finds its JavaScript modules only here.
 export NODE_PATH=/usr/share/nodejs
 if [ ! -f build-web/build.ninja ]; then
-  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DMALLDAY_WERROR=ON
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 6)) && jobs=6

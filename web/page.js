@@ -111,18 +111,20 @@
     }).catch(function (e) { what.textContent = 'Cannot load the game: ' + e.message; });
   }
 
-  // Level packs one after another, behind the main screen.
+  // Level packs one after another, behind the main screen. A pack that does not come is
+  // no longer waited for (its level shows placeholders); the next visit tries again.
   function levelPacks(levels) {
     var pending = levels.length;
     var tell = function () {
-      if (mallday.ready && !runnerMode) Module.ccall('mallday_packs_pending', null, ['number'], [pending]);
+      if (!runnerMode) Module.ccall('mallday_packs_pending', null, ['number'], [pending]);
     };
     tell();
     levels.reduce(function (chain, p) {
       return chain.then(function () { return fetchBytes(p.url, function () {}); })
-        .then(function (bytes) { installPack(p, bytes); pending--; tell(); });
-    }, Promise.resolve()).then(function () { mallday.allPacks = true; })
-      .catch(function (e) { console.error('level pack: ' + e.message); });
+        .then(function (bytes) { installPack(p, bytes); })
+        .catch(function (e) { console.warn('level pack ' + p.name + ': ' + e.message); })
+        .then(function () { pending--; tell(); });
+    }, Promise.resolve()).then(function () { mallday.allPacks = true; });
   }
 
   // The runner: a script in the same language as --headless, on the virtual clock.
@@ -135,6 +137,10 @@
   };
   mallday.readFile = function (path) { return FS.readFile(path); };
   mallday.audioState = function () { return Module.malldayAudio.state(); };
+  mallday.frameWork = function () {
+    var f = Module.ccall('mallday_frame_work', 'string', [], []).split(' ').map(Number);
+    return {frames: f[0], median: f[1], p95: f[2], max: f[3]};
+  };
   mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
 
   if ('serviceWorker' in navigator && !params.has('nosw'))

@@ -28,7 +28,7 @@ test('the page boots to the main screen with no console errors', async () => {
   await page.browserContext().close();
 });
 
-test('the main screen and the spa mid-stroke match the desktop headless screenshots', async () => {
+test('the main screen and the spa mid-stroke match the desktop headless screenshots', async (t) => {
   const dir = s.tempDir();
   const mainShot = path.join(dir, 'main.png');
   const picked = path.join(dir, 'picked.png'), halfway = path.join(dir, 'halfway.png');
@@ -49,6 +49,7 @@ test('the main screen and the spa mid-stroke match the desktop headless screensh
   for (const [name, d, w] of [['main', dMain, wMain], ['picked', dPicked, wPicked],
                               ['halfway', dHalf, wHalf]]) {
     const share = s.differingShare(d, w);
+    t.diagnostic(`${name}: ${(share * 100).toFixed(3)} % of the pixels differ by more than 40`);
     assert.ok(share < 0.02, `${name}: ${(share * 100).toFixed(2)} % of the pixels differ`);
   }
   const foam = (p) => p.b >= 230 && p.b >= p.r;

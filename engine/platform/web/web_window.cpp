@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/audio/web/web_audio.h"
@@ -61,6 +63,7 @@ struct Window {
   bool pendingMove = false;
   Vec2 pendingView;
   int packsPending = 0;
+  std::vector<double> workMs;  // wasm work of recent frames (tick and draw), for benchmarks
   std::string holdScene;
   double startMs = 0;
 };
@@ -211,6 +214,7 @@ void frame() {
               runner::sceneClassName(director.getRunningScene()) == win->holdScene;
   director.tick(hold ? 0.0f : dt);
   director.drawFrame();
+  if (win->workMs.size() < 100000) win->workMs.push_back(emscripten_get_now() - now);
   if (!win->firstPresented) {
     win->firstPresented = true;
     log("window: first frame presented %.0f ms after start", now - win->startMs);
@@ -315,6 +319,20 @@ EMSCRIPTEN_KEEPALIVE void mallday_back() {
 EMSCRIPTEN_KEEPALIVE const char* mallday_dump() {
   static std::string text;
   text = eng::runner::stateJson(eng::runner::Events{}).str();
+  return text.c_str();
+}
+// The wasm work of the frames since the last call, in ms a frame: "frames median p95 max".
+EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
+  static std::string text;
+  std::vector<double> ms;
+  if (eng::web::win) ms.swap(eng::web::win->workMs);
+  std::sort(ms.begin(), ms.end());
+  auto q = [&](double f) {
+    return ms.empty() ? 0.0 : ms[static_cast<size_t>(f * (ms.size() - 1))];
+  };
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%zu %.3f %.3f %.3f", ms.size(), q(0.5), q(0.95), q(1.0));
+  text = buf;
   return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE void mallday_packs_pending(int n) {
