@@ -19,6 +19,11 @@ namespace eng {
 
 namespace {
 
+std::function<bool(const std::string&, const std::string&)>& flushHook() {
+  static std::function<bool(const std::string&, const std::string&)> hook;
+  return hook;
+}
+
 // File format: one "KEY=true" or "KEY=false" a line; '%', '=', '#', CR and LF in keys are
 // written as %XX ('#' too, so that a key starting with it is not read back as a comment).
 // Lines starting with '#' are comments.
@@ -310,6 +315,10 @@ bool KeyValueStore::flush() {
     text += escapeKey(key) + (value ? "=true\n" : "=false\n");
   if (!writeFile(target, text)) return false;
   state_ = FileState::Read;
+  if (flushHook() && !flushHook()(path_, text)) {
+    log("store: cannot keep a copy of %s", path_.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -321,6 +330,10 @@ std::unique_ptr<KeyValueStore>& slot() {
   return store;
 }
 }  // namespace
+
+void setFlushHook(std::function<bool(const std::string& path, const std::string& text)> hook) {
+  flushHook() = std::move(hook);
+}
 
 std::string defaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");

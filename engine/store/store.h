@@ -15,6 +15,7 @@
 //   if (!store.getBool("FIRST_TIME", false)) { store.setBool("FIRST_TIME", true); store.flush(); }
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -58,6 +59,9 @@ namespace Store {
 KeyValueStore& get();
 void setPath(const std::string& path);
 std::string defaultPath();
+// Called after each write of the file with its whole text, for a platform that keeps a
+// copy where the file system forgets (the browser); false makes the flush fail.
+void setFlushHook(std::function<bool(const std::string& path, const std::string& text)> hook);
 }  // namespace Store
 
 }  // namespace eng

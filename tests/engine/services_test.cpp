@@ -174,6 +174,29 @@ TEST(Store, FlushReplacesTheFileWholeAndLeavesNoTemporary) {
   EXPECT_FALSE(eng::takeLogLines().empty());
 }
 
+// The flush hook sees each written text whole, and its refusal fails the flush.
+TEST(Store, FlushHookGetsTheTextAndCanFailTheFlush) {
+  TempDir dir;
+  auto path = dir / "store.txt";
+  std::vector<std::string> copies;
+  bool accept = true;
+  eng::Store::setFlushHook([&](const std::string& p, const std::string& text) {
+    EXPECT_EQ(p, path.string());
+    copies.push_back(text);
+    return accept;
+  });
+  eng::KeyValueStore s(path.string());
+  s.setBool("FIRST_TIME", true);
+  EXPECT_TRUE(s.flush());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0], readFile(path));
+  accept = false;
+  eng::takeLogLines();
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(eng::takeLogLines().empty());
+  eng::Store::setFlushHook(nullptr);
+}
+
 TEST(Store, BadLinesAreSkippedGoodOnesKeptAndTheOldFileSetAside) {
   using namespace std::string_literals;
   eng::setLogEcho(false);
