@@ -5,15 +5,16 @@ Inputs are the manifests assets/manifest.txt and levels/*/assets/manifest.txt, a
 drawings they point at. One asset a line, '#' starts a comment, names in double quotes:
 
     image "NAME.png" WxH [art=RELATIVE.svg] [color=#rrggbb] [label="short text"]
-    sound "NAME.mp3" PRESET
+    sound "NAME.mp3" PRESET [loop]
     voice "NAME.mp3" "Spoken text"
     particle "NAME.plist" PRESET
     font "NAME.ttf" SOURCE
 
 Images are rendered with rsvg-convert (an image without art gets a rounded placeholder with
-a label), sounds are synthesised with sox (the music track by this script) and encoded with
-lame, voices are spoken by espeak-ng, particles are plist text files, fonts are copied from
-the Debian font packages. Every output is regenerated only when its line, its drawing or this
+a label), sounds are synthesised with sox (the music track by this script), voices are spoken
+by festival; effects and voices are loudness-normalised to one level (sound_kit.py), a sound
+marked loop repeats without a seam, and all are encoded with lame. Particles are plist text
+files, fonts are copied from the Debian font packages. Every output is regenerated only when its line, its drawing or this
 script changed (a cache of keys beside the outputs); the work runs in a process pool.
 """
 from __future__ import annotations
@@ -38,6 +39,9 @@ import tempfile
 import time
 import wave
 from xml.sax.saxutils import escape
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sound_kit  # noqa: E402
 
 KINDS = ("image", "sound", "voice", "particle", "font")
 CACHE_FILE = ".gen_cache.json"
@@ -116,9 +120,11 @@ def parse_line(tokens: list[str], base: str, where: str) -> Entry:
             if not os.path.isfile(art):
                 raise ManifestError(f"{where}: art file {opts['art']} not found")
     elif kind == "sound":
-        if len(args) != 1 or args[0] not in SOUND_PRESETS:
+        if not args or args[0] not in SOUND_PRESETS:
             raise ManifestError(
                 f"{where}: unknown sound preset {args}; known: {' '.join(sorted(SOUND_PRESETS))}")
+        if args[1:] not in ([], ["loop"]) or (args[1:] and args[0] == "music"):
+            raise ManifestError(f"{where}: expected sound \"NAME.mp3\" PRESET [loop]")
     elif kind == "voice":
         if len(args) != 1 or not args[0].strip():
             raise ManifestError(f"{where}: expected voice \"NAME.mp3\" \"Spoken text\"")
@@ -347,8 +353,8 @@ SOUND_PRESETS: dict[str, tuple[int, str]] = {
     "spray": (1, "synth 0.7 whitenoise sinc 3000-9000 fade 0.02 0.7 0.2 gain -8"),
     "steam": (1, "synth 1.5 whitenoise sinc 1000-5000 fade 0.3 1.5 0.5 gain -10"),
     "pop": (1, "synth 0.09 sine 250:1000 fade 0 0.09 0.06 gain -2"),
-    "click": (1, "synth 0.03 square 2200 fade 0 0.03 0.025 gain -10"),
-    "tick": (1, "synth 0.025 sine 2400 fade 0 0.025 0.02 pad 0 0.475 repeat 3 gain -4"),
+    "click": (1, "synth 0.05 square 2200 fade 0 0.05 0.035 gain -10"),
+    "tick": (1, "synth 0.04 sine 2400 fade 0 0.04 0.025 pad 0 0.46 repeat 3 gain -4"),
     "cut": (1, "synth 0.12 whitenoise sinc 3000-8000 fade 0 0.12 0.1 gain -6"),
     "beep": (1, "synth 0.18 sine 1760 fade 0.005 0.18 0.02 gain -8"),
     "scan": (2, "synth 0.25 sine 1568 sine 2093 delay 0 0.1 remix - fade 0 0.25 0.03 gain -8"),
@@ -440,6 +446,19 @@ def music_wav(path: str) -> None:
         w.writeframes(b"".join(struct.pack("<h", int(x / peak * 0.8 * 32767)) for x in buf))
 
 
+def loop_synth(synth: str, preroll: float, crossfade: float) -> tuple[str, float]:
+    """A preset's sox arguments made into the body of a loop: no fades, `preroll` seconds
+    more at the start (the filters settle there; trimmed off) and `crossfade` seconds more
+    at the end (faded into the loop's head). Returns the arguments and the loop length."""
+    m = re.match(r"synth (\d+(?:\.\d+)?) ", synth)
+    if not m:
+        raise RuntimeError("a looped preset starts with 'synth SECONDS'")
+    length = float(m.group(1))
+    body = f"synth {preroll + length + crossfade:g} " + synth[m.end():]
+    body = re.sub(r" fade( [qhtlp])?( \d+(\.\d+)?){1,3}", "", body)
+    return f"{body} trim {preroll:g}", length
+
+
 def make_sound(job: dict, out: str) -> None:
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "a.wav")
@@ -451,28 +470,68 @@ def make_sound(job: dict, out: str) -> None:
                  "norm", "-2"])
         else:
             channels, synth = SOUND_PRESETS[preset]
-            # The trailing gain of a preset is its peak level: normalise to it.
-            synth = re.sub(r"gain (-?\d+)$", lambda m: f"norm {int(m.group(1)) - 1}", synth)
-            run(["sox", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE), "-c", "1",
-                 "-b", "16", wav] + shlex.split(synth))
+            # The trailing gain of a preset only keeps sox from clipping: the level is set
+            # by the loudness normalisation below.
+            synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
+            length = crossfade = 0.0
+            if job.get("loop"):
+                crossfade = min(0.15, float(synth.split()[1]) / 3)
+                synth, length = loop_synth(synth, 0.1, crossfade)
+            # -R: the same noise every run, so that a sound and its figures are repeatable.
+            run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE),
+                 "-c", "1", "-b", "16", wav] + shlex.split(synth))
+            rate, x = sound_kit.read_wav(wav)
+            if job.get("loop"):
+                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate))
+            encode_normalised(x, rate, wav, out)
+            return
         encode_mp3(wav, out, music=preset == "music")
 
 
+def encode_normalised(x: list[float], rate: int, wav: str, out: str) -> None:
+    """Encodes an effect or a voice at the loudness target as it decodes: the encoder trims
+    a little treble, so the level is measured again on the decoded file and set once more."""
+    target = sound_kit.EFFECT_TARGET
+    for _ in range(2):
+        sound_kit.write_wav(wav, rate, sound_kit.normalise(x, rate, target))
+        encode_mp3(wav, out)
+        decoded = wav + ".decoded.wav"
+        run(["lame", "--quiet", "--decode", out, decoded])
+        decoded_rate, y = sound_kit.read_wav(decoded)
+        error = sound_kit.loudness(y, decoded_rate)[1] - sound_kit.EFFECT_TARGET
+        if abs(error) < 0.2:
+            return
+        target -= error
+
+
 def encode_mp3(wav: str, out: str, music: bool = False) -> None:
+    # lame writes the encoder delay and padding into its header; the game's decoder
+    # (mpg123 in SDL_mixer) drops them, so a loop decodes to exactly its samples.
     run(["lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "128" if music else "96",
          wav, out])
 
 
+# The praise voices: a clear, natural female voice, a little slower than its default pace.
+VOICE_SCHEME = "(voice_cmu_us_slt_arctic_hts)"
+VOICE_STRETCH = 1.1
+
+
 def make_voice(job: dict, out: str) -> None:
     with tempfile.TemporaryDirectory() as tmp:
+        text = os.path.join(tmp, "text.txt")
         raw = os.path.join(tmp, "raw.wav")
         wav = os.path.join(tmp, "a.wav")
-        # A bright, slower, higher female voice reads as friendly for young children.
-        run(["espeak-ng", "-v", "en-us+f4", "-p", "78", "-s", "145", "-a", "160", "-w", raw,
-             job["text"]])
-        run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "pitch", "250", "norm", "-1", "pad", "0.05",
+        with open(text, "w", encoding="utf-8") as f:
+            f.write(job["text"] + "\n")
+        run(["text2wave", "-eval", VOICE_SCHEME,
+             "-eval", f"(Parameter.set 'Duration_Stretch {VOICE_STRETCH})", "-o", raw, text])
+        # Festival leaves a little silence around the words: trim it to 50 ms before and
+        # 100 ms after, as the praise follows the child's action at once.
+        run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "silence", "1", "0.01",
+             "0.3%", "reverse", "silence", "1", "0.01", "0.3%", "reverse", "pad", "0.05",
              "0.1"])
-        encode_mp3(wav, out)
+        rate, x = sound_kit.read_wav(wav)
+        encode_normalised(x, rate, wav, out)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -530,14 +589,16 @@ PARTICLE_PRESETS: dict[str, dict] = {
                    texture="particle_soft.png", start=(1, 0.9, 0.95, 0.8),
                    startVar=(0, 0.1, 0.05, 0.2), finish=(1, 0.95, 1, 0),
                    blend=BLEND_NORMAL),
-    # Falling drops (pouring, washing): continuous while the scene leaves it running.
-    "water": dict(maxParticles=80, duration=-1, particleLifespan=0.8, angle=270,
+    # A pour of two seconds (the bottle, the jug, the bowl): a stream that stops by itself.
+    # The drops live as long as they take to fall from the spout to the water in the bowl.
+    "water": dict(maxParticles=160, duration=2.0, particleLifespan=0.58,
+                  particleLifespanVariance=0.05, angle=270,
                   angleVariance=12, speed=160, speedVariance=50, gravityy=-500,
                   startParticleSize=18, finishParticleSize=10, texture="particle_drop.png",
                   start=(0.4, 0.7, 1, 0.9), startVar=(0.1, 0.1, 0, 0.1),
                   finish=(0.6, 0.85, 1, 0.2), rotationStartVariance=0, rotationEndVariance=0,
                   blend=BLEND_NORMAL),
-    "liquid": dict(maxParticles=80, duration=-1, particleLifespan=0.7, angle=270,
+    "liquid": dict(maxParticles=160, duration=2.0, particleLifespan=0.7, angle=270,
                    angleVariance=6, speed=150, speedVariance=30, gravityy=-500,
                    startParticleSize=20, finishParticleSize=14, texture="particle_drop.png",
                    start=(1, 0.45, 0.65, 0.95), startVar=(0, 0.1, 0.1, 0),
@@ -697,6 +758,9 @@ def job_for(e: Entry) -> dict:
         job["text"] = e.args[0]
     elif e.kind == "font":
         job["source"] = e.args[0]
+    elif e.kind == "sound":
+        job["preset"] = e.args[0]
+        job["loop"] = e.args[1:] == ["loop"]
     else:
         job["preset"] = e.args[0]
     return job
@@ -828,8 +892,11 @@ def main(argv: list[str]) -> int:
             print(name)
         return 0
 
-    with open(os.path.abspath(__file__), "rb") as f:
-        generator_hash = hashlib.sha1(f.read()).hexdigest()
+    generator = hashlib.sha1()
+    for path in (os.path.abspath(__file__), sound_kit.__file__):
+        with open(path, "rb") as f:
+            generator.update(f.read())
+    generator_hash = generator.hexdigest()
     os.makedirs(out_dir, exist_ok=True)
     cache_path = os.path.join(out_dir, CACHE_FILE)
     try:

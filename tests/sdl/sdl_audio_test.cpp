@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,22 @@ TEST_P(SdlAudioTest, MissingOrCorruptFilesStaySilentWithOneLogLine) {
     size_t lines = eng::takeLogLines().size();
     EXPECT_EQ(lines, audio->hasDevice() ? 1u : 0u);
   }
+}
+
+TEST_P(SdlAudioTest, EffectSamplesAreTheFileAsTheDeviceMixesIt) {
+  std::string tap = writeWav("one second.wav", 1.0);
+  auto s = audio->effectSamples(tap);
+  EXPECT_TRUE(audio->effectSamples(tempDir() / "missing.wav").data.empty());
+  if (!audio->hasDevice()) {
+    EXPECT_TRUE(s.data.empty());
+    return;
+  }
+  ASSERT_EQ(s.channels, 2);
+  ASSERT_EQ(s.rate, 44100);
+  // Resampled from 22050 Hz mono: one second still, the square wave's level kept.
+  EXPECT_NEAR(static_cast<double>(s.data.size()) / 2, 44100.0, 44.0);
+  auto loud = std::count_if(s.data.begin(), s.data.end(), [](int16_t v) { return v > 1500; });
+  EXPECT_GT(loud, static_cast<long>(s.data.size() / 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceAndSilent, SdlAudioTest, ::testing::Values(true, false),

@@ -208,4 +208,15 @@ void SdlAudio::preloadEffect(const std::string& file) {
   if (device_) chunk(file);
 }
 
+SdlAudio::Samples SdlAudio::effectSamples(const std::string& file) {
+  Samples out;
+  Uint16 format = 0;
+  if (!device_ || !Mix_QuerySpec(&out.rate, &format, &out.channels)) return {};
+  Mix_Chunk* c = chunk(file);
+  if (!c || format != AUDIO_S16SYS) return {};
+  const auto* begin = reinterpret_cast<const int16_t*>(c->abuf);
+  out.data.assign(begin, begin + c->alen / sizeof(int16_t));
+  return out;
+}
+
 }  // namespace eng::sdl

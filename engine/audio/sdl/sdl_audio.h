@@ -3,6 +3,7 @@
 // call keeps the same state and ids as with a device. A file that cannot be loaded stays
 // silent and is logged once. SDL_mixer has no pitch: the pitch argument is ignored.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -46,6 +47,13 @@ class SdlAudio : public AudioEngine {
   void end() override;
 
   bool hasDevice() const { return device_; }
+  // The samples effect `file` plays, as loaded for the device: interleaved 16-bit at the
+  // device's rate and channels. Empty without a device or when the file cannot be loaded.
+  struct Samples {
+    int rate = 0, channels = 0;
+    std::vector<int16_t> data;
+  };
+  Samples effectSamples(const std::string& file);
   // Whether effect `id` is still sounding (or, silent, was started and not stopped).
   bool isEffectPlaying(unsigned id) const;
 
