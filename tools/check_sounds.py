@@ -72,11 +72,14 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
         p = subprocess.run([decoder, tmp] + files, stderr=subprocess.PIPE, text=True)
         if p.returncode != 0:
             return [line for line in p.stderr.splitlines() if line] or ["decode_sound failed"]
-        figures = {}
+        figures, loops = {}, []
         for e in entries:
             rate, x = sound_kit.read_wav(decoded(tmp, e.name))
+            loop = "loop" in e.args[1:]
             figures[e.name] = (*sound_kit.loudness(x, rate), sound_kit.peak_db(x), len(x) / rate,
-                               sound_kit.seam_problems(x, rate) if "loop" in e.args[1:] else [])
+                               sound_kit.seam_problems(x, rate) if loop else [])
+            if loop:
+                loops.append((e.name, sound_kit.seam_figures(x, rate)))
         music = [e.name for e in entries if e.kind == "sound" and e.args[0] == "music"]
         gain = music_gain_db(MUSIC_VOLUME)
         music_m = max((figures[n][1] + gain for n in music), default=-math.inf)
@@ -98,6 +101,10 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
             if peak > CLIPPED:
                 problems.append(f"{e.name}: clips ({peak:.2f} dBFS)")
             problems += [f"{e.name}: {s}" for s in seams]
+        for name, (start, end, step) in loops:
+            out(f"{name}: loops with its first 20 ms at {start:+.1f} dB and its last at "
+                f"{end:+.1f} dB of its median level, a last-to-first step {step:.2f} of its "
+                "largest")
         voices = [e for e in entries if e.kind == "voice"]
         if voices:
             problems += check_voices(voices, tmp, music[:1], gain, out)
@@ -179,7 +186,9 @@ def self_test() -> int:
              for i, v in enumerate(noise)]
     trough = [v * (0.55 + 0.45 * math.cos(2 * math.pi * 4 * i / rate))
               for i, v in enumerate(noise)]  # a strong 4 Hz rhythm, in a trough at its ends
-    cases = (("faded loop", faded, ["starts", "dips"]), ("plain noise", noise, []),
+    delayed = [0.0] * 1105 + noise + [0.0] * 1000  # an MP3's encoder delay and padding left in
+    cases = (("faded loop", faded, ["starts", "ends"]), ("plain noise", noise, []),
+             ("delay and padding", delayed, ["starts", "ends"]),
              ("crossfaded", sound_kit.seamless_loop(noise, rate - 4800, 4800), []),
              ("rhythm restarted at its crest",
               sound_kit.seamless_loop(trough + trough[:4800], rate, 4800), []),

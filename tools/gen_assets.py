@@ -482,7 +482,8 @@ def make_sound(job: dict, out: str) -> None:
                  "-c", "1", "-b", "16", wav] + shlex.split(synth))
             rate, x = sound_kit.read_wav(wav)
             if job.get("loop"):
-                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate))
+                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate),
+                                            round(0.02 * rate))
             encode_normalised(x, rate, wav, out)
             return
         encode_mp3(wav, out, music=preset == "music")
