@@ -48,10 +48,13 @@ def recognise(wav: str, grammar: str, tmp: str) -> str:
     """What pocketsphinx hears in `wav`, knowing only the phrases of `grammar`."""
     speech = os.path.join(tmp, os.path.basename(wav) + ".16k.wav")
     gen_assets.run(["sox", wav, "-r", "16000", "-c", "1", "-b", "16", speech])
-    p = subprocess.run(
-        ["pocketsphinx_continuous", "-infile", speech, "-hmm", os.path.join(MODEL, "en-us"),
-         "-dict", os.path.join(MODEL, "cmudict-en-us.dict"), "-jsgf", grammar,
-         "-logfn", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        p = subprocess.run(
+            ["pocketsphinx_continuous", "-infile", speech, "-hmm", os.path.join(MODEL, "en-us"),
+             "-dict", os.path.join(MODEL, "cmudict-en-us.dict"), "-jsgf", grammar,
+             "-logfn", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    except FileNotFoundError:
+        raise RuntimeError("pocketsphinx_continuous is missing: run tools/deps.sh") from None
     if p.returncode != 0:
         raise RuntimeError(f"pocketsphinx failed on {wav}: {p.stderr.strip()}")
     return words(p.stdout)
@@ -215,7 +218,10 @@ def main(argv: list[str]) -> int:
         return self_test()
     if not args.assets or not args.decoder:
         ap.error("--assets and --decoder are needed")
-    problems = check(args.root, args.assets, args.decoder)
+    try:
+        problems = check(args.root, args.assets, args.decoder)
+    except (RuntimeError, OSError, gen_assets.ManifestError) as err:
+        problems = [f"error: {err}"]
     for p in problems:
         print(p)
     if problems:

@@ -14,8 +14,8 @@ Images are rendered with rsvg-convert (an image without art gets a rounded place
 a label), sounds are synthesised with sox (the music track by this script), voices are spoken
 by festival; effects and voices are loudness-normalised to one level (sound_kit.py), a sound
 marked loop repeats without a seam, and all are encoded with lame. Particles are plist text
-files, fonts are copied from the Debian font packages. Every output is regenerated only when its line, its drawing or this
-script changed (a cache of keys beside the outputs); the work runs in a process pool.
+files, fonts are copied from the Debian font packages. Every output is regenerated only when
+its line, its drawing or this script changed (a cache of keys beside the outputs); the work runs in a process pool.
 """
 from __future__ import annotations
 
@@ -468,25 +468,24 @@ def make_sound(job: dict, out: str) -> None:
             music_wav(raw)
             run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "reverb", "20",
                  "norm", "-2"])
-        else:
-            channels, synth = SOUND_PRESETS[preset]
-            # The trailing gain of a preset only keeps sox from clipping: the level is set
-            # by the loudness normalisation below.
-            synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
-            length = crossfade = 0.0
-            if job.get("loop"):
-                crossfade = min(0.15, float(synth.split()[1]) / 3)
-                synth, length = loop_synth(synth, 0.1, crossfade)
-            # -R: the same noise every run, so that a sound and its figures are repeatable.
-            run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE),
-                 "-c", "1", "-b", "16", wav] + shlex.split(synth))
-            rate, x = sound_kit.read_wav(wav)
-            if job.get("loop"):
-                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate),
-                                            round(0.02 * rate))
-            encode_normalised(x, rate, wav, out)
+            encode_mp3(wav, out, music=True)
             return
-        encode_mp3(wav, out, music=preset == "music")
+        channels, synth = SOUND_PRESETS[preset]
+        # The trailing gain of a preset only keeps sox from clipping: the level is set by the
+        # loudness normalisation below.
+        synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
+        length = crossfade = 0.0
+        if job.get("loop"):
+            crossfade = min(0.15, float(synth.split()[1]) / 3)
+            synth, length = loop_synth(synth, 0.1, crossfade)
+        # -R: the same noise every run, so that a sound and its figures are repeatable.
+        run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE), "-c", "1",
+             "-b", "16", wav] + shlex.split(synth))
+        rate, x = sound_kit.read_wav(wav)
+        if job.get("loop"):
+            x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate),
+                                        round(0.02 * rate))
+        encode_normalised(x, rate, wav, out)
 
 
 def encode_normalised(x: list[float], rate: int, wav: str, out: str) -> None:
