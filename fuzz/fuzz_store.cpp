@@ -1,5 +1,6 @@
 // The key-value store's file may be anything a crash, a full disk or another program left:
-// it reads as empty or as its values, and what it reads survives a write and a read back.
+// every good line is read, what it reads survives a write and a read back, and a file with
+// bad lines is first kept whole as <path>.bad.
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,11 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::setLogEcho(false);
     return scratchPath();
   }();
+  if (size > eng::KeyValueStore::kMaxBytes) return 0;  // refused whole, and kept
   writeFile(path, data, size);
   eng::KeyValueStore first(path);
   const auto read = first.values();
+  const bool bad = first.fileState() == eng::KeyValueStore::FileState::BadLines;
   first.setBool("FIRST_TIME", true);
   if (!first.flush()) std::abort();
+  if (bad) {
+    std::FILE* f = std::fopen((path + ".bad").c_str(), "rb");
+    if (!f) std::abort();
+    std::string copy(size + 1, '\0');
+    copy.resize(std::fread(copy.data(), 1, copy.size(), f));
+    std::fclose(f);
+    if (copy != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    std::remove((path + ".bad").c_str());
+  }
 
   auto expected = read;
   expected["FIRST_TIME"] = true;

@@ -56,13 +56,15 @@ def png_size(path: str) -> tuple[int, int]:
     return struct.unpack(">II", head[16:24])
 
 
-def shoot(binary: str, assets: str, cls: str, wait: float, out: str) -> str | None:
+def shoot(binary: str, assets: str, cls: str, wait: float, out: str,
+          options: list[str] = ()) -> str | None:
     """Runs one scene headless and writes its screenshot; returns an error text or None."""
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write(f"goto {cls}\nwait {wait}\nscreenshot \"{out}\"\n")
         script = f.name
     try:
-        p = subprocess.run([binary, "--headless", "--script", script, "--assets", assets],
+        p = subprocess.run([binary, "--headless", "--script", script, "--assets", assets,
+                            *options],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     except subprocess.TimeoutExpired:
         return "timed out"
@@ -147,6 +149,8 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--main-shot", default=None, help="also write the main screen, 512x384")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2))
     ap.add_argument("--atlas", default=None, help="draw the images of this manifest instead")
+    ap.add_argument("--frame", default=None, help="device frame WxH (default 1024x768)")
+    ap.add_argument("--banner", type=int, default=None, help="banner height in pixels")
     args = ap.parse_args(argv)
 
     binary = os.path.join(args.build, "mallday")
@@ -168,6 +172,8 @@ def main(argv: list[str]) -> int:
     shots_dir = os.path.abspath(args.shots or os.path.join(args.build, "screenshots"))
     os.makedirs(shots_dir, exist_ok=True)
 
+    options = (["--frame", args.frame] if args.frame else []) + \
+        (["--banner", str(args.banner)] if args.banner is not None else [])
     results: dict[str, tuple[str | None, str | None]] = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         futures = {}
@@ -175,7 +181,7 @@ def main(argv: list[str]) -> int:
             out = os.path.join(shots_dir, f"{cls}.png")
             if os.path.exists(out):
                 os.unlink(out)
-            futures[pool.submit(shoot, binary, assets, cls, args.wait, out)] = (cls, out)
+            futures[pool.submit(shoot, binary, assets, cls, args.wait, out, options)] = (cls, out)
         for fut in concurrent.futures.as_completed(futures):
             cls, out = futures[fut]
             error = fut.result()

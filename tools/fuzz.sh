@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DMALLDAY_FUZZ=ON
+  -DCMAKE_CXX_COMPILER=clang++ -DMALLDAY_FUZZ=ON -DMALLDAY_WERROR=ON
 cmake --build build-fuzz
 names=("$@")
 if ((${#names[@]} == 0)); then

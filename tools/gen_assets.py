@@ -589,14 +589,16 @@ PARTICLE_PRESETS: dict[str, dict] = {
                    texture="particle_soft.png", start=(1, 0.9, 0.95, 0.8),
                    startVar=(0, 0.1, 0.05, 0.2), finish=(1, 0.95, 1, 0),
                    blend=BLEND_NORMAL),
-    # Falling drops (pouring, washing): continuous while the scene leaves it running.
-    "water": dict(maxParticles=80, duration=-1, particleLifespan=0.8, angle=270,
+    # A pour of two seconds (the bottle, the jug, the bowl): a stream that stops by itself.
+    # The drops live as long as they take to fall from the spout to the water in the bowl.
+    "water": dict(maxParticles=160, duration=2.0, particleLifespan=0.58,
+                  particleLifespanVariance=0.05, angle=270,
                   angleVariance=12, speed=160, speedVariance=50, gravityy=-500,
                   startParticleSize=18, finishParticleSize=10, texture="particle_drop.png",
                   start=(0.4, 0.7, 1, 0.9), startVar=(0.1, 0.1, 0, 0.1),
                   finish=(0.6, 0.85, 1, 0.2), rotationStartVariance=0, rotationEndVariance=0,
                   blend=BLEND_NORMAL),
-    "liquid": dict(maxParticles=80, duration=-1, particleLifespan=0.7, angle=270,
+    "liquid": dict(maxParticles=160, duration=2.0, particleLifespan=0.7, angle=270,
                    angleVariance=6, speed=150, speedVariance=30, gravityy=-500,
                    startParticleSize=20, finishParticleSize=14, texture="particle_drop.png",
                    start=(1, 0.45, 0.65, 0.95), startVar=(0, 0.1, 0.1, 0),

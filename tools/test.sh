@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release and the sanitizer configurations and runs the
-# whole test suite in both: unit tests and every runner script. The sanitizer build also
+# Installs what is missing, builds the release (Release, as packagers build it) and the
+# sanitizer configurations with warnings as errors and runs the whole test suite in both:
+# unit tests and every runner script. The sanitizer build also
 # plays the monkey (AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer watching);
 # last, the fuzzers read random input for a short while (clang, build-fuzz).
 set -euo pipefail
@@ -9,12 +10,12 @@ tools/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 4)) && jobs=4
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMALLDAY_WERROR=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMALLDAY_SANITIZE=ON \
-  -DMALLDAY_BENCH=OFF
+  -DMALLDAY_BENCH=OFF -DMALLDAY_WERROR=ON
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -3,13 +3,14 @@
 // cannot read is skipped and the field keeps its default.
 #include "engine/node/particle_desc.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+
+#include "engine/base/inflate.h"
+#include "engine/base/number_text.h"
 
 namespace eng {
 namespace {
@@ -220,8 +221,8 @@ std::optional<double> number(const Reader::Value& v) {
   std::string_view t = trim(v.text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   double d = 0;
-  auto r = std::from_chars(t.data(), t.data() + t.size(), d);
-  if (r.ec != std::errc() || r.ptr == t.data() || !std::isfinite(d)) return std::nullopt;
+  if (readDouble(t.data(), t.data() + t.size(), d) == t.data() || !std::isfinite(d))
+    return std::nullopt;
   return d;
 }
 
@@ -348,30 +349,6 @@ bool looksCompressed(std::string_view b) {
   return (b0 & 0x0F) == 8 && ((b0 << 8) | b1) % 31 == 0;  // zlib
 }
 
-std::string inflateBytes(std::string_view in) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 32) != Z_OK) return {};  // gzip or zlib header
-  std::string out;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), 0xFFFFFFFFu));
-  char chunk[16384];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(chunk);
-    zs.avail_out = sizeof chunk;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.append(chunk, sizeof chunk - zs.avail_out);
-    if (out.size() > kMaxImageBytes) {
-      rc = Z_DATA_ERROR;
-      break;
-    }
-    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) break;  // truncated input
-  }
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END ? out : std::string();
-}
-
 }  // namespace
 
 std::optional<ParticleDesc> parseParticleDesc(std::string_view plistText) {
@@ -399,7 +376,7 @@ std::optional<ParticleDesc> parseParticleDesc(std::string_view plistText) {
 
 std::string decodeEmbeddedImage(std::string_view textureImageData) {
   std::string bytes = decodeBase64(textureImageData);
-  if (looksCompressed(bytes)) return inflateBytes(bytes);
+  if (looksCompressed(bytes)) return inflateBytes(bytes, kMaxImageBytes);
   return bytes;
 }
 

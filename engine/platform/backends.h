@@ -27,6 +27,7 @@ struct Options {
   std::string store;          // "" = default (headless: a fresh temporary file)
   std::string assets;         // "" = the default asset folder
   std::string record;         // window: write the input as a runner script
+  bool fullscreen = false;    // window: start full screen (F11 switches)
   bool nullRender = false;    // headless: sizes only, no pixels (fast)
   long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
   std::string monkeyScript;   // the monkey writes the commands it runs to this file

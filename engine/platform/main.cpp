@@ -30,9 +30,33 @@ namespace eng {
 namespace {
 
 const char* kUsage =
-    "usage: mallday [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
-    "               [--store FILE] [--assets DIR] [--record FILE] [--null-render]\n"
-    "               [--monkey EVENTS [--monkey-script FILE]]\n";
+    "usage: mallday [--fullscreen | --windowed] [--frame WxH] [--record FILE]\n"
+    "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
+    "               [--store FILE] [--assets DIR] [--null-render]\n"
+    "               [--monkey EVENTS [--monkey-script FILE]]\n"
+    "       mallday --help | --version\n";
+
+const char* kHelp =
+    "\n"
+    "Mall Day: a day at the shopping mall for young children, played with one finger.\n"
+    "\n"
+    "  --fullscreen        open full screen (F11 in the game switches)\n"
+    "  --windowed          open in a window (the default; the last of the two wins)\n"
+    "  --frame WxH         the window's size, or the headless frame, in pixels (1024x768)\n"
+    "  --record FILE       write what you do in the window as a runner script\n"
+    "  --headless          no window and no sound: play a runner script on a virtual clock\n"
+    "  --script FILE       the runner script (default: standard input)\n"
+    "  --banner PX         the height the stand-in ad service gives its banner (0)\n"
+    "  --seed N            the seed of the random sources\n"
+    "  --store FILE        the key-value store (window: in XDG_DATA_HOME or ~/.local/share;\n"
+    "                      headless: a fresh temporary file)\n"
+    "  --assets DIR        the asset folder (default: found beside the binary)\n"
+    "  --null-render       headless without pixels (faster; no screenshots)\n"
+    "  --monkey EVENTS     play that many random input events, headless\n"
+    "  --monkey-script F   write the monkey's run as a runner script\n"
+    "  --help, --version   this text; the version\n"
+    "\n"
+    "In the window the mouse or a finger plays; Escape and Backspace are the back key.\n";
 
 template <class T>
 bool readNumber(const std::string& text, T& out) {
@@ -82,8 +106,14 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--monkey needs a number of events (1 or more)";
     } else if (arg == "--monkey-script") {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--windowed") {
+      o.fullscreen = false;
     } else if (arg == "--help" || arg == "-h") {
       return "help";
+    } else if (arg == "--version") {
+      return "version";
     } else {
       return "unknown option: " + arg;
     }
@@ -156,12 +186,26 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
 
 }  // namespace
 
+std::string defaultAssetRoot(const std::string& exeDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path beside = fs::path(exeDir) / "assets";
+  if (fs::is_directory(beside, ec)) return beside.string();
+  fs::path installed = fs::path(exeDir) / MALLDAY_ASSETS_FROM_BIN;
+  if (fs::is_directory(installed, ec)) return installed.lexically_normal().string();
+  return beside.string();
+}
+
 int runMain(int argc, char** argv, const std::function<std::unique_ptr<Application>()>& makeApp,
             const std::function<void()>& registerGame) {
   Options o;
   if (std::string err = parseOptions(argc, argv, o); !err.empty()) {
     if (err == "help") {
-      std::cout << kUsage;
+      std::cout << kUsage << kHelp;
+      return 0;
+    }
+    if (err == "version") {
+      std::cout << "mallday " << MALLDAY_VERSION << '\n';
       return 0;
     }
     std::cerr << "mallday: " << err << '\n' << kUsage;
@@ -201,7 +245,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
 
   Director& d = Director::get();
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
-  d.setAssetRoot(o.assets.empty() ? executableDir() + "/assets" : o.assets);
+  d.setAssetRoot(o.assets.empty() ? defaultAssetRoot(executableDir()) : o.assets);
 
   int status = 0;
   {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/number_text.h"
+
 namespace eng::runner {
 
 Json& Json::push(Json v) {
@@ -19,6 +21,11 @@ Json& Json::set(const std::string& key, Json v) {
     }
   }
   members_.emplace_back(key, std::move(v));
+  return members_.back().second;
+}
+
+Json& Json::add(std::string key, Json v) {
+  members_.emplace_back(std::move(key), std::move(v));
   return members_.back().second;
 }
 
@@ -76,12 +83,7 @@ void writeNumber(std::string& out, double v) {
   // Engine values are floats: print the shortest text that reads back as the same float
   // when the value is one, else as a double.
   auto f = static_cast<float>(v);
-  std::to_chars_result r;
-  if (static_cast<double>(f) == v)
-    r = std::to_chars(buf, buf + sizeof buf, f);
-  else
-    r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<double>(f) == v ? writeShortest(buf, f) : writeShortest(buf, v));
 }
 }  // namespace
 
@@ -288,9 +290,9 @@ struct Reader {
       }
     } else {
       double d = 0;
-      auto r = std::from_chars(s.data() + i, s.data() + s.size(), d);
-      if (r.ec == std::errc() && r.ptr != s.data() + i && std::isfinite(d)) {
-        i = static_cast<size_t>(r.ptr - s.data());
+      const char* end = readDouble(s.data() + i, s.data() + s.size(), d);
+      if (end != s.data() + i && std::isfinite(d)) {
+        i = static_cast<size_t>(end - s.data());
         out = Json(d);
       }
     }

@@ -46,6 +46,9 @@ class Json {
   // Array: append. Object: add a member (keys are kept in the order they were added).
   Json& push(Json v);
   Json& set(const std::string& key, Json v);
+  // Object: add a member whose key is not there yet (keys of a map), without the look-up
+  // that makes `set` linear in the number of members.
+  Json& add(std::string key, Json v);
   // Object member or null.
   const Json* find(std::string_view key) const;
 

@@ -119,7 +119,7 @@ std::string num(double v) {
   return buf;
 }
 
-std::string quoted(const std::string& word) {
+std::string quoteWord(const std::string& word) {
   std::string out = "\"";
   for (char c : word) {
     if (c == '"' || c == '\\') out += '\\';
@@ -540,11 +540,11 @@ void Monkey::betweenBursts() {
   if (target.empty()) return;
   ++gotos_;
   if (auto parent = rules_.pushedScenes.find(target); parent != rules_.pushedScenes.end()) {
-    exec("goto " + quoted(parent->second));
+    exec("goto " + quoteWord(parent->second));
     exec("frames 1");
-    exec("push " + quoted(target));
+    exec("push " + quoteWord(target));
   } else {
-    exec("goto " + quoted(target));
+    exec("goto " + quoteWord(target));
   }
   exec("frames 1");
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/base/number_text.h"
+
 namespace eng::runner {
 
 namespace {
@@ -16,8 +18,8 @@ bool toNumber(const std::string& word, double& out) {
   if (word.empty()) return false;
   const char* begin = word.data();
   if (*begin == '+') ++begin;
-  auto r = std::from_chars(begin, word.data() + word.size(), out);
-  return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(out);
+  const char* end = word.data() + word.size();
+  return begin != end && readDouble(begin, end, out) == end && std::isfinite(out);
 }
 
 struct Shape {

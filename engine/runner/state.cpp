@@ -172,7 +172,7 @@ Json stateJson(const Events& events) {
   j.set("ads", std::move(ads));
 
   Json store = Json::object();
-  for (const auto& [k, v] : Store::get().values()) store.set(k, v);
+  for (const auto& [k, v] : Store::get().values()) store.add(k, v);
   j.set("store", std::move(store));
 
   Json log = Json::array();

@@ -199,7 +199,7 @@ bool KOV_DonutFrie_PopUp::onTouchesBegan(eng::Touch* touch, eng::Event*) {
       Fryer_Button->setTag(1);
       Clock_Entry_Exit();
     }
-  } else if (Tool_Step == 5 && hits(Pan_Donut, Touch_Location)) {
+  } else if (Tool_Step == 5 && !Donut_Browning && hits(Pan_Donut, Touch_Location)) {
     pick(Pan_Donut, "DV_FTool_3_1.png");
   }
   return true;
@@ -266,6 +266,7 @@ void KOV_DonutFrie_PopUp::Tool_3_Donut_InBucket() {
   if (!Picked_Object->getBoundingBox().intersectsRect(Pan_Target->getBoundingBox())) return;
   Is_Tool_Picked = false;
   Tool_Step = 5;
+  Donut_Browning = true;
   Hand_Indication* hand = hnd_DonutFrie_PopUp.get();
   if (hand) hand->HideHand();
   Picked_Object->runAction(seq(moveTo(0.2f, Pan_Target->getPosition()), place(kParked)));
@@ -278,7 +279,8 @@ void KOV_DonutFrie_PopUp::Donut_Animation() {
   Pan_Donut->setOpacity(255);
   std::vector<std::string> files;
   for (int i = 1; i <= 4; ++i) files.push_back(numbered("DV_FStove_%d.png", i));
-  Pan_Donut->runAction(animate(eng::Animation::create(std::move(files), 0.3f)));
+  Pan_Donut->runAction(seq(animate(eng::Animation::create(std::move(files), 0.3f)),
+                           call([this] { Donut_Browning = false; })));
 }
 
 void KOV_DonutFrie_PopUp::Tool_4_Donut_InPlate() {

@@ -40,6 +40,8 @@ class KOV_DonutFrie_PopUp : public eng::Layer {
   bool Is_Tool_Picked = false;
   int Tool_Step = 0;
   unsigned int Fry_Sound_Id = 0;
+  // The raw donut in the oil cannot be lifted out until it has browned.
+  bool Donut_Browning = false;
   eng::Sprite* BG = nullptr;
   eng::Vec2 Touch_Location;
   eng::Sprite* Popup_Frame = nullptr;

@@ -314,9 +314,11 @@ void Mall_Cleaning_View::Tool_2_ObjTo_Stand() {
       Picked_Object->runAction(
           seq(moveTo(0.2f, place_->getPosition()), call(fill), place(kParked), delay(1.0f)));
       praise(place_->getPosition(), 0.3f);
-      scheduleOnce(
-          "Floor_Object_Indication", [this] { Floor_Object_Indication(); }, 2.0f);
     }
+    // The hand shows what is left on the floor; after the bottle this timer waits under the
+    // bottle scene and runs out soon after it closes.
+    scheduleOnce(
+        "Floor_Object_Indication", [this] { Floor_Object_Indication(); }, 2.0f);
     Stand_Object[1]->setTag(Stand_Object[1]->getTag() + 1);
   }
   if (Dirt_Object[1]->getTag() >= 6 && Stand_Object[1]->getTag() >= 5) {
@@ -460,6 +462,9 @@ void Mall_Cleaning_View::Progres_BarCome() {
   playOnce("Panel_Entry.mp3");
   Progress_Back->stopAllActions();
   Progress_Back->setName("IN");
+  // A tool picked the moment it arrives can stop the last tool's bar on its way out before
+  // it was emptied: every tool starts with an empty bar.
+  if (Progress_Bar) Progress_Bar->setPercentage(0);
   Progress_Back->runAction(backOut(moveTo(0.2f, design_pos(950, 612))));
 }
 

@@ -2,15 +2,19 @@
 // registry of scenes and globals, the shared random source and the substitute native bridge.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "engine/audio/null/null_audio.h"
 #include "engine/base/log.h"
 #include "engine/native/null/null_native.h"
+#include "engine/platform/main.h"
 #include "engine/random/random.h"
 #include "engine/runner/registry.h"
 #include "engine/store/store.h"
@@ -170,41 +174,173 @@ TEST(Store, FlushReplacesTheFileWholeAndLeavesNoTemporary) {
   EXPECT_FALSE(eng::takeLogLines().empty());
 }
 
-TEST(Store, MissingOrCorruptFileReadsAsEmptyAndIsLoggedOnce) {
-  eng::setLogEcho(false);
+// The flush hook sees each written text whole, and its refusal fails the flush.
+TEST(Store, FlushHookGetsTheTextAndCanFailTheFlush) {
   TempDir dir;
-  const std::string corrupt[] = {
-      "FIRST_TIME=maybe\n",
-      "no equals sign\n",
-      "=true\n",
-      "K%G1=true\n",
-      std::string("FIRST_TIME=true\n\x00\x01garbage", 25),
+  auto path = dir / "store.txt";
+  std::vector<std::string> copies;
+  bool accept = true;
+  eng::Store::setFlushHook([&](const std::string& p, const std::string& text) {
+    EXPECT_EQ(p, path.string());
+    copies.push_back(text);
+    return accept;
+  });
+  eng::KeyValueStore s(path.string());
+  s.setBool("FIRST_TIME", true);
+  EXPECT_TRUE(s.flush());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0], readFile(path));
+  accept = false;
+  eng::takeLogLines();
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(eng::takeLogLines().empty());
+  eng::Store::setFlushHook(nullptr);
+}
+
+TEST(Store, BadLinesAreSkippedGoodOnesKeptAndTheOldFileSetAside) {
+  using namespace std::string_literals;
+  eng::setLogEcho(false);
+  struct Case {
+    std::string text;
+    std::map<std::string, bool> kept;
+    size_t badLines;
   };
-  for (const std::string& text : corrupt) {
-    SCOPED_TRACE(text);
+  const Case cases[] = {
+      {"A=true\nFIRST_TIME=maybe\nB=false\n", {{"A", true}, {"B", false}}, 1},
+      {"no equals sign\n=true\nK%G1=true\nA=TRUE\nB=true\n", {{"B", true}}, 4},
+      {"FIRST_TIME=true\n\x00\x01garbage\nX=false"s, {{"FIRST_TIME", true}, {"X", false}}, 1},
+      {"\xff\xfe\x00\x01\r\nC=true\r\n# comment\n\nC=false junk\n"s, {{"C", true}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
     auto path = dir / "store.txt";
-    writeFile(path, text);
+    writeFile(path, c.text);
+    writeFile(dir / "store.txt.bad", "an older copy");
     eng::takeLogLines();
     eng::KeyValueStore s(path.string());
-    EXPECT_FALSE(s.getBool("FIRST_TIME"));
-    EXPECT_TRUE(s.values().empty());
-    s.getBool("other");
-    EXPECT_EQ(eng::takeLogLines().size(), 1u);
-    // Writing again repairs it.
+    EXPECT_EQ(s.values(), c.kept);
+    EXPECT_EQ(s.fileState(), eng::KeyValueStore::FileState::BadLines);
+    EXPECT_EQ(eng::takeLogLines().size(), c.badLines);  // one line per bad line
+
     s.setBool("FIRST_TIME", true);
     ASSERT_TRUE(s.flush());
-    EXPECT_TRUE(eng::KeyValueStore(path.string()).getBool("FIRST_TIME"));
+    EXPECT_EQ(readFile(dir / "store.txt.bad"), c.text);  // the old bytes, exactly
+    auto expected = c.kept;
+    expected["FIRST_TIME"] = true;
+    EXPECT_EQ(eng::KeyValueStore(path.string()).values(), expected);
+
+    // Only the first write over the bad file makes the copy.
+    writeFile(dir / "store.txt.bad", "kept");
+    s.setBool("Z", true);
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(readFile(dir / "store.txt.bad"), "kept");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"store.txt", "store.txt.bad"}));
   }
+  // A whole file of garbage logs a few lines, not one per line.
+  TempDir dir;
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage += "x\n";
+  writeFile(dir / "store.txt", garbage);
   eng::takeLogLines();
-  eng::KeyValueStore missing((dir / "nothing.txt").string());
-  EXPECT_TRUE(missing.values().empty());
-  missing.getBool("x");
-  EXPECT_EQ(eng::takeLogLines().size(), 1u);
-  // An empty file is a valid, empty store: nothing to report.
+  EXPECT_TRUE(eng::KeyValueStore((dir / "store.txt").string()).values().empty());
+  EXPECT_LE(eng::takeLogLines().size(), 6u);
+}
+
+// Whatever sits at the path, the game starts, and a file it could not read is never
+// replaced: only a missing file is made.
+TEST(Store, MissingUnreadableAndNotAFileAreToldApartAndOnlyMissingIsWritten) {
+  using State = eng::KeyValueStore::FileState;
+  eng::setLogEcho(false);
+  TempDir dir;
+  writeFile(dir / "good.txt", "A=true\n");
   writeFile(dir / "empty.txt", "");
-  eng::KeyValueStore empty((dir / "empty.txt").string());
-  EXPECT_TRUE(empty.values().empty());
-  EXPECT_TRUE(eng::takeLogLines().empty());
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::string big(eng::KeyValueStore::kMaxBytes + 1, '#');
+  writeFile(dir / "big.txt", big);
+  writeFile(dir / "locked.txt", "A=true\n");
+  fs::permissions(dir / "locked.txt", fs::perms::none);
+  struct Case {
+    std::string path;
+    State state;
+    const char* logged;  // in the line the first read logs
+  };
+  const Case cases[] = {
+      {(dir / "nothing.txt").string(), State::Missing, "no file"},
+      {(dir / "good.txt").string(), State::Read, nullptr},
+      {(dir / "empty.txt").string(), State::Read, nullptr},
+      {(dir / "folder").string(), State::NotAFile, "not a file"},
+      {(dir / "fifo").string(), State::NotAFile, "not a file"},  // would hang an open
+      {"/dev/zero", State::NotAFile, "not a file"},              // would feed gigabytes
+      {(dir / "big.txt").string(), State::Unreadable, "larger than"},
+      {"/proc/self/mem", State::Unreadable, "cannot read"},  // a read error, even for root
+      {(dir / "locked.txt").string(), State::Unreadable, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.path == (dir / "locked.txt").string() && ::access(c.path.c_str(), R_OK) == 0)
+      continue;  // root reads it anyway
+    eng::takeLogLines();
+    eng::KeyValueStore s(c.path);
+    EXPECT_EQ(s.fileState(), c.state);
+    auto lines = eng::takeLogLines();
+    if (c.logged) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+    s.setBool("FIRST_TIME", true);
+    bool writable = c.state == State::Missing || c.state == State::Read;
+    EXPECT_EQ(s.flush(), writable);
+    EXPECT_EQ(s.flush(), writable);
+    EXPECT_LE(eng::takeLogLines().size(), 1u);  // a refusal is said once
+  }
+  EXPECT_EQ(readFile(dir / "big.txt"), big);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.txt", "empty.txt", "fifo", "folder",
+                                                   "good.txt", "locked.txt", "nothing.txt"}));
+}
+
+TEST(Store, StaleTemporariesGoAtTheNextStartAndALinkIsWrittenThrough) {
+  eng::setLogEcho(false);
+  TempDir dir;
+  writeFile(dir / "store.txt", "A=true\n");
+  // Left by killed writes: a process that is gone (pid 1 is init: alive and kept), and our
+  // own number from an earlier process.
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = "store.txt.tmp." + std::to_string(gone);
+  const std::string own = "store.txt.tmp." + std::to_string(::getpid());
+  const std::string staleBad = "store.txt.bad.tmp." + std::to_string(gone);
+  for (const auto& name : {stale, own, staleBad, std::string("store.txt.tmp.1"),
+                           std::string("store.txt.tmp.x"), std::string("other.txt.tmp.9")})
+    writeFile(dir / name, "half a fi");
+  eng::KeyValueStore s((dir / "store.txt").string());
+  EXPECT_TRUE(s.getBool("A"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"other.txt.tmp.9", "store.txt",
+                                                   "store.txt.tmp.1", "store.txt.tmp.x"}));
+
+  // A link at the path stays a link; the file it names gets the write.
+  TempDir linked;
+  fs::create_directory(linked / "real");
+  writeFile(linked / "real/store.txt", "A=true\n");
+  fs::create_symlink("real/store.txt", linked / "store.txt");
+  fs::create_symlink("real/later.txt", linked / "dangling.txt");
+  for (const char* name : {"store.txt", "dangling.txt"}) {
+    SCOPED_TRACE(name);
+    eng::KeyValueStore l((linked / name).string());
+    l.setBool("B", true);
+    ASSERT_TRUE(l.flush());
+    EXPECT_TRUE(fs::is_symlink(linked / name));
+    EXPECT_TRUE(eng::KeyValueStore((linked / name).string()).getBool("B"));
+  }
+  EXPECT_TRUE(eng::KeyValueStore((linked / "real/store.txt").string()).getBool("A"));
+  EXPECT_TRUE(eng::KeyValueStore((linked / "real/later.txt").string()).getBool("B"));
 }
 
 TEST(Store, DefaultPathFollowsXdg) {
@@ -220,6 +356,30 @@ TEST(Store, DefaultPathFollowsXdg) {
     unsetenv("XDG_DATA_HOME");
   else
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// Without --assets the binary looks beside itself (the build folder), then in the installed
+// tree at the same place relative to itself, wherever that tree was moved.
+TEST(AssetRoot, BuildFolderFirstThenTheInstalledTree) {
+  struct Case {
+    const char* name;
+    bool beside, installed;
+    const char* expect;  // relative to the case's folder
+  } cases[] = {
+      {"build", true, false, "bin/assets"},
+      {"installed", false, true, "share/mallday/assets"},
+      {"both", true, true, "bin/assets"},
+      {"neither", false, false, "bin/assets"},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    fs::path root = tmp / c.name;
+    fs::create_directories(root / "bin");
+    if (c.beside) fs::create_directories(root / "bin/assets");
+    if (c.installed) fs::create_directories(root / "share/mallday/assets");
+    EXPECT_EQ(eng::defaultAssetRoot((root / "bin").string()), (root / c.expect).string())
+        << c.name;
+  }
 }
 
 // ---- registry ----
