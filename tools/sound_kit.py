@@ -140,8 +140,9 @@ def normalise(x: list[float], rate: int, target: float = EFFECT_TARGET,
             break
         g = 10 ** ((target - m) / 20)
         y = [v * g for v in y]
-        if max(abs(v) for v in y) > ceiling:
-            y = _limit(y, rate, ceiling)
+        if max(abs(v) for v in y) <= ceiling:
+            return y  # a plain gain moves the loudness by exactly that much
+        y = _limit(y, rate, ceiling)
     return [max(-ceiling, min(ceiling, v)) for v in y]
 
 
