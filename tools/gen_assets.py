@@ -769,6 +769,9 @@ def job_for(e: Entry) -> dict:
 def job_key(job: dict, generator_hash: str) -> str:
     h = hashlib.sha1(generator_hash.encode())
     h.update(json.dumps({k: v for k, v in job.items() if k != "art"}, sort_keys=True).encode())
+    if job["kind"] in ("sound", "voice"):
+        with open(sound_kit.__file__, "rb") as f:
+            h.update(f.read())
     if job.get("art"):
         with open(job["art"], "rb") as f:
             h.update(f.read())
@@ -892,11 +895,8 @@ def main(argv: list[str]) -> int:
             print(name)
         return 0
 
-    generator = hashlib.sha1()
-    for path in (os.path.abspath(__file__), sound_kit.__file__):
-        with open(path, "rb") as f:
-            generator.update(f.read())
-    generator_hash = generator.hexdigest()
+    with open(os.path.abspath(__file__), "rb") as f:
+        generator_hash = hashlib.sha1(f.read()).hexdigest()
     os.makedirs(out_dir, exist_ok=True)
     cache_path = os.path.join(out_dir, CACHE_FILE)
     try:
