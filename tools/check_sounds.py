@@ -201,10 +201,36 @@ def self_test() -> int:
         got = [p.split()[0] for p in sound_kit.seam_problems(x, rate)]
         if got != want:
             problems.append(f"{name}: seam problems {got}, expected {want}")
+    problems += generated_loop_problems()
     for p in problems:
         print(f"self-test: {p}")
     print("self-test " + ("failed" if problems else "passed"))
     return 1 if problems else 0
+
+
+def generated_loop_problems() -> list[str]:
+    """The generator's loop of a 2-second preset: exactly 2 s once decoded (lame's decoder
+    drops the encoder delay and padding, as the game's does), seamless, at the target; and
+    a manifest line with an unknown option after the preset is refused."""
+    problems = []
+    with tempfile.TemporaryDirectory() as tmp:
+        mp3, wav = os.path.join(tmp, "hum.mp3"), os.path.join(tmp, "hum.wav")
+        gen_assets.make_sound({"kind": "sound", "name": "hum.mp3", "preset": "shower",
+                               "loop": True}, mp3)
+        gen_assets.run(["lame", "--quiet", "--decode", mp3, wav])
+        rate, x = sound_kit.read_wav(wav)
+        m = sound_kit.loudness(x, rate)[1]
+        if len(x) != 2 * rate:
+            problems.append(f"the 2-s loop decodes to {len(x)} samples")
+        if abs(m - sound_kit.EFFECT_TARGET) > BAND:
+            problems.append(f"the loop reads {m:.1f} LUFS")
+        problems += [f"the loop: {p}" for p in sound_kit.seam_problems(x, rate)]
+    try:
+        gen_assets.parse_line(["sound", "x.mp3", "tap", "forever"], ".", "m.txt:1")
+        problems.append("a sound with an unknown option was accepted")
+    except gen_assets.ManifestError:
+        pass
+    return problems
 
 
 def main(argv: list[str]) -> int:
