@@ -64,6 +64,14 @@ bool isBackKey(SDL_Keycode k) {
   return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
 
+// Full screen at the desktop's own size: no change of video mode, and leaving it gives back
+// the window at its size. Only F11 switches; Escape stays the game's back key, so that a
+// child cannot leave full screen by accident.
+constexpr Uint32 kFullscreen = SDL_WINDOW_FULLSCREEN_DESKTOP;
+constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
+
+bool isFullscreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & kFullscreen) != 0; }
+
 }  // namespace
 
 int runWindow(const Options& options, const std::function<void()>& launch) {
@@ -80,8 +88,9 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
   }
   int w = options.frameW > 0 ? options.frameW : 1024;
   int h = options.frameH > 0 ? options.frameH : 768;
-  SDL_Window* window = SDL_CreateWindow("Mall Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        w, h, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("Mall Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_RESIZABLE | (options.fullscreen ? kFullscreen : 0));
   if (!window) {
     log("window: cannot open: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -100,7 +109,12 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
   int status = 0;
   {
     auto renderer = SdlRenderer::forWindow(sdlRenderer);
-    log("window: %dx%d, %s renderer", w, h, info.name);
+    {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window, &ww, &wh);
+      log("window: %dx%d%s, %s renderer", ww, wh, isFullscreen(window) ? " full screen" : "",
+          info.name);
+    }
 
     const double quitAfter = quitAfterSeconds();
     const char* shotEnv = std::getenv("MALLDAY_SHOT");
@@ -173,6 +187,20 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       SDL_GetWindowSize(window, &ww, &wh);
       return Vec2(static_cast<float>(ww), static_cast<float>(wh));
     };
+    // The window's size is kept while full screen and given back when leaving it (by hand:
+    // without a window manager nobody else does).
+    Vec2 windowed(static_cast<float>(w), static_cast<float>(h));
+    auto switchFullscreen = [&] {
+      bool full = !isFullscreen(window);
+      if (full) windowed = windowSize();
+      if (SDL_SetWindowFullscreen(window, full ? kFullscreen : 0) != 0) {
+        log("window: cannot switch full screen: %s", SDL_GetError());
+        return;
+      }
+      if (!full)
+        SDL_SetWindowSize(window, static_cast<int>(windowed.x), static_cast<int>(windowed.y));
+      syncFrameSize();
+    };
 
     while (!quit) {
       recorder.setFrames(std::lround(gameTime * 60.0));
@@ -243,8 +271,13 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
             pointer = Pointer::None;
             release(Vec2(e.tfinger.x * windowSize().x, e.tfinger.y * windowSize().y));
             break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == kFullscreenKey && !e.key.repeat) switchFullscreen();
+            break;
           case SDL_KEYUP:
-            if (isBackKey(e.key.keysym.sym)) {
+            if (e.key.keysym.sym == kFullscreenKey) {
+              // the window's own key: the game never sees it
+            } else if (isBackKey(e.key.keysym.sym)) {
               recorder.line("key back");
               input.keyReleased(true);
             } else {
