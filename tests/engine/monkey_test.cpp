@@ -110,6 +110,33 @@ TEST(MonkeyStuckRule, LocksThatStickAndLocksThatAreExplained) {
   }
 }
 
+// A popup explains the pause while it answers; open for a minute of touches, it does not.
+TEST(MonkeyStuckRule, APopupThatAnswersNoTouchForAMinuteIsStuck) {
+  FrameLook popup = with(with(on(), &FrameLook::paused), &FrameLook::popup);
+  FrameLook touched = popup;
+  touched.touches = 40;
+  struct Row {
+    const char* what;
+    std::vector<Phase> phases;
+    bool stuck;
+  } table[] = {
+      {"touched, open 61 s", {{popup, 1}, {touched, 60}}, true},
+      {"touched, open 59 s", {{popup, 1}, {touched, 58}}, false},
+      {"open 100 s, never touched", {{popup, 100}}, false},
+      {"touched, closed a moment, open again",
+       {{popup, 1}, {touched, 50}, {on(), 0.05}, {touched, 50}},
+       false},
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.what);
+    std::string why = watch(r.phases);
+    if (r.stuck)
+      EXPECT_NE(why.find("answered none of 40 touches"), std::string::npos) << "got: " << why;
+    else
+      EXPECT_EQ(why, "");
+  }
+}
+
 TEST(MonkeyStuckRule, RemembersTheLongestLockAndWhereItBegan) {
   StuckWatch w;
   FrameLook a = off();
