@@ -32,6 +32,7 @@ struct Options {
   long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
   std::string monkeyScript;   // the monkey writes the commands it runs to this file
   std::string preloadList;    // write the images of every scene's start to this file
+  bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
 };
 
 struct Backends {

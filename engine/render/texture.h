@@ -6,6 +6,7 @@
 
 #include "engine/base/ptr.h"
 #include "engine/base/types.h"
+#include "engine/render/image_decode.h"
 
 namespace eng {
 
@@ -20,12 +21,16 @@ class Texture {
   // The image has no transparent pixel (set by the image loader; never for text or
   // canvases): drawn over at full opacity it is copied, not blended.
   bool opaque() const { return opaque_; }
+  // Which tiles of the image show anything (null: all of them, or not known).
+  const Coverage* coverage() const { return coverage_.get(); }
   // Bytes of pixel memory it takes (4 a pixel): what the texture cache budgets.
   size_t byteSize() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4; }
 
  protected:
+  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
+  std::shared_ptr<const Coverage> coverage_;
   std::string file_;
 };
 

@@ -232,7 +232,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     if (auto pixels = c.pool.take(*job)) {
-      texture = renderer.uploadImage(*pixels, path);
+      texture = renderer.upload(*pixels, path);
       if (texture) ++c.stats.preloaded;
     }
   }
@@ -345,7 +345,7 @@ void pumpTextureUploads(double milliseconds) {
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
-    if (Ptr<Texture> texture = renderer.uploadImage(*pixels, job.path)) {
+    if (Ptr<Texture> texture = renderer.upload(*pixels, job.path)) {
       insert(c, job.path, texture);
       ++c.stats.preloaded;
       uploaded = true;
