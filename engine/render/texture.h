@@ -14,6 +14,7 @@
 
 #include "engine/base/ptr.h"
 #include "engine/base/types.h"
+#include "engine/render/image_decode.h"
 
 namespace eng {
 
@@ -42,6 +43,8 @@ class Texture {
   // The image has no transparent pixel (set by the image loader; never for text or
   // canvases): drawn over at full opacity it is copied, not blended.
   bool opaque() const { return opaque_; }
+  // Which tiles of the image show anything (null: all of them, or not known).
+  const Coverage* coverage() const { return coverage_.get(); }
   // Bytes of pixel memory it takes (4 a pixel): what the texture cache budgets.
   size_t byteSize() const {
     return static_cast<size_t>(pixelWidth_) * static_cast<size_t>(pixelHeight_) * 4;
@@ -54,8 +57,10 @@ class Texture {
     pixelHeight_ = height;
     setContentScale(scale_);
   }
+  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
+  std::shared_ptr<const Coverage> coverage_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
   std::string file_;

@@ -256,7 +256,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     if (auto pixels = c.pool.take(*job)) {
-      texture = renderer.uploadImage(*pixels, src.path);
+      texture = renderer.upload(*pixels, src.path);
       if (texture) ++c.stats.preloaded;
     }
   }
@@ -391,7 +391,7 @@ void pumpTextureUploads(double milliseconds) {
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
-    if (Ptr<Texture> texture = renderer.uploadImage(*pixels, job.path)) {
+    if (Ptr<Texture> texture = renderer.upload(*pixels, job.path)) {
       texture->setContentScale(job.scale);
       insert(c, job.key, texture);
       ++c.stats.preloaded;
