@@ -141,6 +141,9 @@
     var f = Module.ccall('mallday_frame_work', 'string', [], []).split(' ').map(Number);
     return {frames: f[0], median: f[1], p95: f[2], max: f[3]};
   };
+  mallday.command = function (line) {
+    return Module.ccall('mallday_command', 'string', ['string'], [line]);
+  };
   mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
 
   if ('serviceWorker' in navigator && !params.has('nosw'))
