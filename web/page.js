@@ -101,6 +101,13 @@
           loading.style.display = 'none';
           levelPacks(levels);
         };
+        Module.onGameEnded = function () {
+          mallday.ended = true;
+          fill.parentNode.style.display = 'none';
+          what.textContent = 'Touch to play again';
+          loading.style.display = 'flex';
+          loading.addEventListener('click', function () { location.reload(); });
+        };
         unlockOnGesture();
         trapBack();
         Module.callMain([]);

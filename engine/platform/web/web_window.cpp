@@ -26,6 +26,7 @@
 
 // clang-format off
 EM_JS(void, md_page_first_frame, (), { if (Module.onFirstFrame) Module.onFirstFrame(); });
+EM_JS(void, md_page_game_ended, (), { if (Module.onGameEnded) Module.onGameEnded(); });
 EM_JS(void, md_audio_page, (int visible), {
   if (visible) Module.malldayAudio.resume(); else Module.malldayAudio.suspend();
 });
@@ -208,7 +209,10 @@ void frame() {
   float dt = static_cast<float>((now - win->last) / 1000.0);
   win->last = now;
   if (director.hasEnded()) {
+    // A page cannot close itself: it offers to start again.
     emscripten_cancel_main_loop();
+    Audio::get().end();
+    md_page_game_ended();
     return;
   }
   if (win->inBackground || !director.isAnimating()) return;
