@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 
 namespace eng::sdl {
 
@@ -173,22 +174,36 @@ Ptr<Texture> SdlRenderer::loadImageData(const std::string& bytes) {
   return fromSurface(IMG_Load_RW(rw, 1), "");
 }
 
+TTF_Font* SdlRenderer::font(const std::string& path, int px) {
+  auto key = std::make_pair(path, px);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(path.c_str(), px);
+  if (font) fonts_[key] = font;
+  return font;
+}
+
 Ptr<Texture> SdlRenderer::renderText(const std::string& text, const std::string& fontPath,
                                      float size, Color4B color) {
   if (text.empty() || !ensureTtf()) return nullptr;
   int px = std::max(1, static_cast<int>(std::lround(size)));
-  auto key = std::make_pair(fontPath, px);
-  TTF_Font* font = nullptr;
-  if (auto it = fonts_.find(key); it != fonts_.end()) {
-    font = it->second;
-  } else {
-    font = TTF_OpenFont(fontPath.c_str(), px);
-    if (!font) return nullptr;
-    fonts_[key] = font;
-  }
+  TTF_Font* font1x = font(fontPath, px);
+  if (!font1x) return nullptr;
   SDL_Color c{color.r, color.g, color.b, color.a};
   // Wrap length 0: lines break at newlines only.
-  return fromSurface(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0), "");
+  Ptr<Texture> tex = fromSurface(TTF_RenderUTF8_Blended_Wrapped(font1x, text.c_str(), c, 0), "");
+  if (!tex || imageSet() != 2) return tex;
+  // With the 2x images, text is drawn at twice the size too, in the box the 1x text takes,
+  // so that a label's size does not depend on the set.
+  TTF_Font* font2x = font(fontPath, 2 * px);
+  Ptr<Texture> sharp =
+      font2x ? fromSurface(TTF_RenderUTF8_Blended_Wrapped(font2x, text.c_str(), c, 0), "")
+             : nullptr;
+  if (!sharp) return tex;
+  auto* t = static_cast<SdlTexture*>(sharp.get());
+  t->scale_ = static_cast<float>(t->pixelWidth()) / static_cast<float>(std::max(1, tex->width()));
+  t->width_ = tex->width();
+  t->height_ = tex->height();
+  return sharp;
 }
 
 Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {

@@ -112,6 +112,7 @@ class SdlRenderer : public Renderer {
   Target screenTarget() const;
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
+  TTF_Font* font(const std::string& path, int px);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
   void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
   SDL_Texture* opaqueCopy(const SdlTexture& canvas);
