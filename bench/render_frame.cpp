@@ -43,12 +43,15 @@ class Capture : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& p) override { return r_.loadImage(p); }
   Ptr<Texture> loadImageData(const std::string& b) override { return r_.loadImageData(b); }
+  Ptr<Texture> uploadImage(const ImagePixels& i, const std::string& f) override {
+    return r_.uploadImage(i, f);
+  }
   Ptr<Texture> renderText(const std::string& t, const std::string& f, float s, Color4B c) override {
     return r_.renderText(t, f, s, c);
   }
   Ptr<Texture> createCanvas(int w, int h) override { return r_.createCanvas(w, h); }
-  void beginFrame(Color4B c) override { r_.beginFrame(c); }
-  void drawQuad(const Texture* texture, const Quad& q, BlendFunc blend) override {
+  void onBeginFrame(Color4B c) override { r_.beginFrame(c); }
+  void onDrawQuad(const Texture* texture, const Quad& q, BlendFunc blend) override {
     r_.drawQuad(texture, q, blend);
     auto* t = dynamic_cast<const sdl::SdlTexture*>(texture);
     if (!t) return;
@@ -62,13 +65,13 @@ class Capture : public Renderer {
     }
     items.push_back(it);
   }
-  void fillRect(const Rect& r, Color4B c) override { r_.fillRect(r, c); }
-  void pushClip(const Rect& r) override { r_.pushClip(r); }
-  void popClip() override { r_.popClip(); }
-  void endFrame() override { r_.endFrame(); }
-  void beginCanvas(Texture* c) override { r_.beginCanvas(c); }
-  void clearCanvas(Texture* c, Color4F col) override { r_.clearCanvas(c, col); }
-  void endCanvas() override { r_.endCanvas(); }
+  void onFillRect(const Rect& r, Color4B c) override { r_.fillRect(r, c); }
+  void onPushClip(const Rect& r) override { r_.pushClip(r); }
+  void onPopClip() override { r_.popClip(); }
+  void onEndFrame() override { r_.endFrame(); }
+  void onBeginCanvas(Texture* c) override { r_.beginCanvas(c); }
+  void onClearCanvas(Texture* c, Color4F col) override { r_.clearCanvas(c, col); }
+  void onEndCanvas() override { r_.endCanvas(); }
 
  private:
   sdl::SdlRenderer& r_;

@@ -34,12 +34,19 @@ struct SkeletonOptions {
 
 namespace SceneSkeleton {
 
+// Starts decoding the images of the scenes that may follow `scene` (a class name).
+void preloadNextScenes(const std::string& scene);
+
 // createScene(): a new scene holding one T made by create(); a T whose init fails is
-// discarded and the scene stays empty.
+// discarded and the scene stays empty. While it plays, the images of the scenes that may
+// follow it are decoded ahead.
 template <class T>
 eng::Ptr<eng::Scene> createScene() {
   auto scene = eng::Scene::create();
-  if (auto layer = eng::createNode<T>()) scene->addChild(layer);
+  if (auto layer = eng::createNode<T>()) {
+    preloadNextScenes(layer->gameClassName());
+    scene->addChild(layer);
+  }
   return scene;
 }
 

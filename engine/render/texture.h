@@ -9,6 +9,7 @@
 //   tex->contentScale();  // 2: pixels per design unit
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "engine/base/ptr.h"
@@ -41,6 +42,14 @@ class Texture {
   }
   // File the texture was loaded from ("" for text, canvases and generated textures).
   const std::string& file() const { return file_; }
+  // The image has no transparent pixel (set by the image loader; never for text or
+  // canvases): drawn over at full opacity it is copied, not blended.
+  bool opaque() const { return opaque_; }
+  // Bytes of pixel memory it takes (4 a pixel, so a 2x image costs four times its 1x
+  // original): what the texture cache budgets.
+  size_t byteSize() const {
+    return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()) * 4;
+  }
 
  protected:
   // Backends: the size in pixels, at one pixel per design unit until told otherwise.
@@ -52,6 +61,7 @@ class Texture {
   int width_ = 0, height_ = 0;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
+  bool opaque_ = false;
   std::string file_;
 };
 

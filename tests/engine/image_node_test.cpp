@@ -99,18 +99,18 @@ class QuadRecorder : public eng::NullRenderer {
     eng::BlendFunc blend;
     eng::Texture* canvas;
   };
-  void drawQuad(const eng::Texture* t, const eng::Quad& q, eng::BlendFunc b) override {
+  void onDrawQuad(const eng::Texture* t, const eng::Quad& q, eng::BlendFunc b) override {
     drawn.push_back({t, q, b, canvas_});
   }
-  void beginCanvas(eng::Texture* c) override {
+  void onBeginCanvas(eng::Texture* c) override {
     canvas_ = c;
     ops.push_back("begin");
   }
-  void endCanvas() override {
+  void onEndCanvas() override {
     canvas_ = nullptr;
     ops.push_back("end");
   }
-  void clearCanvas(eng::Texture*, eng::Color4F c) override {
+  void onClearCanvas(eng::Texture*, eng::Color4F c) override {
     ops.push_back("clear " + std::to_string(c.a));
   }
   std::vector<Drawn> drawn;

@@ -403,3 +403,48 @@ TEST_F(SdlRendererTest, TurnedLargeSpritesDrawWholeWithoutSeams) {
     EXPECT_EQ(off, 0);
   }
 }
+
+TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
+  // A picture without a transparent pixel is copied instead of blended, and images wholly
+  // off screen are left out: neither may change a pixel, whether upright, scaled, turned,
+  // tinted or into a canvas.
+  std::string path = (tempDir() / "stripes.png").string();
+  {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint32*>(s->pixels);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, Uint8(x * 4), Uint8(y * 5), 90, 255);
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+  }
+  auto draw = [&](bool culling) {
+    auto r = SdlRenderer::offscreen(512, 384);
+    r->setCulling(culling);
+    auto tex = r->loadImage(path);
+    EXPECT_TRUE(tex && tex->opaque());
+    auto canvas = r->createCanvas(128, 128);
+    r->beginCanvas(canvas.get());
+    r->drawQuad(tex.get(), quadAt(10, 10, 100, 70), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endCanvas();
+    r->beginFrame({30, 60, 90, 255});
+    r->drawQuad(tex.get(), quadAt(0, 0, 64, 48), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(tex.get(), quadAt(100, 100, 300, 200, {200, 255, 120, 255}),
+                BlendFunc::ALPHA_PREMULTIPLIED);
+    Quad turned = quadAt(0, 0, 0, 0);
+    const Vec2 corners[4] = {{600, 300}, {800, 400}, {700, 600}, {500, 500}};
+    for (int i = 0; i < 4; ++i) turned.v[i].pos = corners[i];
+    r->drawQuad(tex.get(), turned, BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(tex.get(), quadAt(-300, 100, 200, 200), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(canvas.get(), quadAt(700, 20, 256, 256), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endFrame();
+    EXPECT_EQ(r->frameStats().unblended, culling ? 3u : 0u);
+    EXPECT_EQ(r->frameStats().culledOutside, culling ? 1u : 0u);
+    return r->readPixels(nullptr);
+  };
+  auto copied = draw(true), blended = draw(false);
+  ASSERT_EQ(copied.size(), blended.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < copied.size(); ++i) differ += !(copied[i] == blended[i]);
+  EXPECT_EQ(differ, 0u);
+}

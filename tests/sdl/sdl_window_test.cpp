@@ -95,11 +95,18 @@ void pushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
   SDL_PushEvent(&e);
 }
 
-void pushKey(SDL_Keycode key) {
+void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYUP) {
   SDL_Event e{};
-  e.type = SDL_KEYUP;
+  e.type = type;
   e.key.keysym.sym = key;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   SDL_PushEvent(&e);
+}
+
+// A key pressed and let go.
+void pushKeyStroke(SDL_Keycode key) {
+  pushKey(key, SDL_KEYDOWN);
+  pushKey(key, SDL_KEYUP);
 }
 
 void pushWindow(Uint8 what) {
@@ -388,6 +395,58 @@ TEST(SdlWindowInXvfb, AHeldTouchIsCancelledWhenTheWindowLosesFocus) {
   std::string script = readFile(record);
   EXPECT_NE(script.find("down 100.0 668.0\nwait"), std::string::npos) << script;
   EXPECT_NE(script.find("cancel\nbackground"), std::string::npos) << script;
+  d.reset();
+  setLogEcho(true);
+}
+
+// Started full screen, the game fills the screen (the Xvfb screen is 1280x1024); Escape is
+// the back key and leaves full screen alone; F11 gives the window back at its size and
+// goes full screen again. The game never sees F11.
+TEST(SdlWindowInXvfb, FullScreenOnlyF11Switches) {
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  setLogEcho(false);
+  Director& d = Director::get();
+  d.reset();
+  setenv("MALLDAY_QUIT_AFTER", "2.5", 1);
+  std::vector<Size> sizes;
+  KeyLayer* keys = nullptr;
+  int backAfterEscape = -1;
+  Options o;
+  o.frameW = 800;
+  o.frameH = 600;
+  o.fullscreen = true;
+  int rc = sdl::runWindow(o, [&] {
+    auto scene = Scene::create();
+    keys = scene->addChild(std::make_shared<KeyLayer>());
+    keys->setKeyboardEnabled(true);
+    d.runWithScene(scene);
+    auto size = [&] { sizes.push_back(d.getFrameSize()); };
+    keys->scheduleOnce("started", size, 0.2f);
+    keys->scheduleOnce(
+        "escape", [] { pushKeyStroke(SDLK_ESCAPE); }, 0.3f);
+    keys->scheduleOnce(
+        "after escape",
+        [&, size] {
+          size();
+          backAfterEscape = keys->back;
+        },
+        0.5f);
+    keys->scheduleOnce(
+        "leave", [] { pushKeyStroke(SDLK_F11); }, 0.6f);
+    keys->scheduleOnce("windowed", size, 0.9f);
+    keys->scheduleOnce(
+        "again", [] { pushKeyStroke(SDLK_F11); }, 1.0f);
+    keys->scheduleOnce("full again", size, 1.3f);
+  });
+  unsetenv("MALLDAY_QUIT_AFTER");
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[0], Size(1280, 1024));
+  EXPECT_EQ(sizes[1], Size(1280, 1024));
+  EXPECT_EQ(backAfterEscape, 1);
+  EXPECT_EQ(sizes[2], Size(800, 600));
+  EXPECT_EQ(sizes[3], Size(1280, 1024));
+  EXPECT_EQ(keys->other, 0);
   d.reset();
   setLogEcho(true);
 }

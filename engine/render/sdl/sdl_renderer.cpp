@@ -55,7 +55,7 @@ SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int
 }
 
 SdlTexture::~SdlTexture() {
-  if (opaque_ && ctx_->alive) SDL_DestroyTexture(opaque_);
+  if (alphaless_ && ctx_->alive) SDL_DestroyTexture(alphaless_);
   if (tex_ && ctx_->alive) SDL_DestroyTexture(tex_);
 }
 
@@ -162,16 +162,36 @@ Ptr<Texture> SdlRenderer::loadImage(const std::string& path) {
     if (auto alive = it->second.lock()) return alive;
   }
   // The caller logs a failure: no line here, so a missing image is logged once.
-  Ptr<Texture> tex = fromSurface(IMG_Load(path.c_str()), path);
+  Ptr<Texture> tex = Renderer::loadImage(path);
   if (tex) images_[path] = tex;
   return tex;
 }
 
-Ptr<Texture> SdlRenderer::loadImageData(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) return nullptr;
-  return fromSurface(IMG_Load_RW(rw, 1), "");
+Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+    return nullptr;
+  // The decoder keeps RGBA bytes in memory order; SDL converts them to the texture's format.
+  // An image without an alpha channel is handed over as RGB, so SDL picks the same texture
+  // format for it as for any picture without alpha (and blends it the same way).
+  std::vector<uint8_t> rgb;
+  SDL_Surface* surface = nullptr;
+  if (image.alphaChannel) {
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
+                                                 image.width, image.height, 32, image.width * 4,
+                                                 SDL_PIXELFORMAT_RGBA32);
+  } else {
+    const size_t n = static_cast<size_t>(image.width) * image.height;
+    rgb.resize(n * 3);
+    for (size_t i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = image.rgba[i * 4 + k];
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,
+                                                 image.width * 3, SDL_PIXELFORMAT_RGB24);
+  }
+  if (!surface) return nullptr;
+  Ptr<Texture> tex = fromSurface(surface, file);
+  if (tex) static_cast<SdlTexture&>(*tex).opaque_ = image.opaque;
+  return tex;
 }
 
 TTF_Font* SdlRenderer::font(const std::string& path, int px) {
@@ -241,7 +261,7 @@ void SdlRenderer::bindTarget(const Target& t) {
     SDL_RenderSetClipRect(ctx_->renderer, &t.clips.back());
 }
 
-void SdlRenderer::beginFrame(Color4B clearColor) {
+void SdlRenderer::onBeginFrame(Color4B clearColor) {
   flush();
   targets_.clear();
   targets_.push_back(screenTarget());
@@ -296,7 +316,7 @@ void SdlRenderer::flush() {
   indices_.clear();
 }
 
-void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
   if (targets_.empty()) {
     targets_.push_back(screenTarget());
     bindTarget(targets_.back());
@@ -368,26 +388,25 @@ void SdlRenderer::emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&
 
 SDL_Texture* SdlRenderer::opaqueCopy(const SdlTexture& canvas) {
   SdlTexture& c = const_cast<SdlTexture&>(canvas);
-  if (!c.opaque_) {
-    c.opaque_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(),
-                                  c.pixelHeight());
-    if (!c.opaque_) return nullptr;
-    SDL_SetTextureScaleMode(c.opaque_, SDL_ScaleModeLinear);
+  if (!c.alphaless_) {
+    c.alphaless_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(), c.pixelHeight());
+    if (!c.alphaless_) return nullptr;
+    SDL_SetTextureScaleMode(c.alphaless_, SDL_ScaleModeLinear);
     c.changed_ = true;
   }
   if (c.changed_) {
     flush();
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(c.opaque_, nullptr, &pixels, &pitch) != 0) return nullptr;
+    if (SDL_LockTexture(c.alphaless_, nullptr, &pixels, &pitch) != 0) return nullptr;
     SDL_SetRenderTarget(ctx_->renderer, c.sdl());
     SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels, pitch);
-    SDL_UnlockTexture(c.opaque_);
+    SDL_UnlockTexture(c.alphaless_);
     if (!targets_.empty()) bindTarget(targets_.back());
     c.changed_ = false;
   }
-  return c.opaque_;
+  return c.alphaless_;
 }
 
 // The two triangles share the diagonal from bottom right to top left: the software
@@ -472,14 +491,14 @@ void SdlRenderer::pushSplit(const SDL_Vertex (&v)[4], int texW, int texH) {
     }
 }
 
-void SdlRenderer::fillRect(const Rect& rect, Color4B color) {
+void SdlRenderer::onFillRect(const Rect& rect, Color4B color) {
   Quad q;
   Vec2 corners[4] = {{rect.minX(), rect.minY()},
                      {rect.maxX(), rect.minY()},
                      {rect.maxX(), rect.maxY()},
                      {rect.minX(), rect.maxY()}};
   for (int i = 0; i < 4; ++i) q.v[i] = Vertex{corners[i], {0, 0}, color};
-  drawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
+  onDrawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
 }
 
 SDL_Point SdlRenderer::toPixel(const Target& t, Vec2 p) const {
@@ -487,7 +506,7 @@ SDL_Point SdlRenderer::toPixel(const Target& t, Vec2 p) const {
                    static_cast<int>(std::lround((t.height - p.y) * t.scaleY))};
 }
 
-void SdlRenderer::pushClip(const Rect& rect) {
+void SdlRenderer::onPushClip(const Rect& rect) {
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
   Target& t = targets_.back();
@@ -503,14 +522,14 @@ void SdlRenderer::pushClip(const Rect& rect) {
   bindTarget(t);
 }
 
-void SdlRenderer::popClip() {
+void SdlRenderer::onPopClip() {
   flush();
   if (targets_.empty() || targets_.back().clips.empty()) return;
   targets_.back().clips.pop_back();
   bindTarget(targets_.back());
 }
 
-void SdlRenderer::endFrame() {
+void SdlRenderer::onEndFrame() {
   flush();
   targets_.resize(std::min<size_t>(targets_.size(), 1));
   if (!targets_.empty()) {
@@ -524,7 +543,7 @@ void SdlRenderer::present() {
   if (!screen_) SDL_RenderPresent(ctx_->renderer);
 }
 
-void SdlRenderer::beginCanvas(Texture* canvas) {
+void SdlRenderer::onBeginCanvas(Texture* canvas) {
   auto* tex = dynamic_cast<SdlTexture*>(canvas);
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
@@ -539,13 +558,13 @@ void SdlRenderer::beginCanvas(Texture* canvas) {
   bindTarget(targets_.back());
 }
 
-void SdlRenderer::endCanvas() {
+void SdlRenderer::onEndCanvas() {
   flush();
   if (targets_.size() > 1) targets_.pop_back();
   if (!targets_.empty()) bindTarget(targets_.back());
 }
 
-void SdlRenderer::clearCanvas(Texture* canvas, Color4F color) {
+void SdlRenderer::onClearCanvas(Texture* canvas, Color4F color) {
   auto* tex = dynamic_cast<SdlTexture*>(canvas);
   if (!tex || tex->context() != ctx_.get()) return;
   flush();

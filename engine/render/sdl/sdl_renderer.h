@@ -55,7 +55,7 @@ class SdlTexture : public Texture {
   SDL_Texture* tex_;
   bool premultiplied_;
   // A canvas in software: a copy without alpha, redone after the canvas changes.
-  SDL_Texture* opaque_ = nullptr;
+  SDL_Texture* alphaless_ = nullptr;
   bool changed_ = true;
 };
 
@@ -68,21 +68,10 @@ class SdlRenderer : public Renderer {
   ~SdlRenderer() override;
 
   Ptr<Texture> loadImage(const std::string& path) override;
-  Ptr<Texture> loadImageData(const std::string& bytes) override;
+  Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;
-
-  void beginFrame(Color4B clearColor) override;
-  void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
-  void fillRect(const Rect& rect, Color4B color) override;
-  void pushClip(const Rect& rect) override;
-  void popClip() override;
-  void endFrame() override;
-
-  void beginCanvas(Texture* canvas) override;
-  void clearCanvas(Texture* canvas, Color4F color) override;
-  void endCanvas() override;
 
   bool saveScreenshot(const std::string& path) override;
   void setOutputSize(int width, int height) override;
@@ -99,6 +88,17 @@ class SdlRenderer : public Renderer {
   std::vector<Color4B> readPixels(Texture* canvas);
   // SDL_RenderGeometry calls issued so far (batching shows here).
   unsigned long geometryCalls() const { return geometryCalls_; }
+
+ protected:
+  void onBeginFrame(Color4B clearColor) override;
+  void onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
+  void onFillRect(const Rect& rect, Color4B color) override;
+  void onPushClip(const Rect& rect) override;
+  void onPopClip() override;
+  void onEndFrame() override;
+  void onBeginCanvas(Texture* canvas) override;
+  void onClearCanvas(Texture* canvas, Color4F color) override;
+  void onEndCanvas() override;
 
  private:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface);
