@@ -158,7 +158,6 @@ TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
 }
 
-
 // The 2x set: preloaded and budgeted by its own pixels (a 2x image costs four times its 1x
 // original), with the design size of the 1x image.
 TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {

@@ -332,9 +332,9 @@ TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
   auto* px = static_cast<Uint32*>(s->pixels);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x)
-      px[y * s->pitch / 4 + x] = SDL_MapRGBA(s->format, x == 0 || x == 3 ? 255 : 0,
-                                             x == 1 || x == 3 ? 255 : 0,
-                                             x == 2 || x == 3 ? 255 : 0, 255);
+      px[y * s->pitch / 4 + x] =
+          SDL_MapRGBA(s->format, x == 0 || x == 3 ? 255 : 0, x == 1 || x == 3 ? 255 : 0,
+                      x == 2 || x == 3 ? 255 : 0, 255);
   const std::string file = (tempDir() / "two.png").string();
   IMG_SavePNG(s, file.c_str());
   SDL_FreeSurface(s);
@@ -353,8 +353,8 @@ TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
   ASSERT_FALSE(frame.empty());
   // The bottom row of the frame, one pixel a texel.
   const size_t row = 1535 * 2048;
-  const Color4B want[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                           {255, 255, 255, 255}};
+  const Color4B want[4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
   for (int x = 0; x < 4; ++x) {
     SCOPED_TRACE(x);
     EXPECT_NEAR(frame[row + x].r, want[x].r, 40);
