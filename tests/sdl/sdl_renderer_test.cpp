@@ -361,6 +361,26 @@ TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
     EXPECT_NEAR(frame[row + x].g, want[x].g, 40);
     EXPECT_NEAR(frame[row + x].b, want[x].b, 40);
   }
+
+  // A canvas made with the 2x images has their pixels too: the image drawn into it keeps
+  // its four columns.
+  eng::setImageSet(2);
+  auto canvas = r->createCanvas(2, 1);
+  eng::setImageSet(1);
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(canvas->size(), eng::Size(2, 1));
+  EXPECT_EQ(canvas->pixelWidth(), 4);
+  r->beginCanvas(canvas.get());
+  r->drawQuad(tex.get(), q, {eng::BlendFactor::One, eng::BlendFactor::OneMinusSrcAlpha});
+  r->endCanvas();
+  auto inside = r->readPixels(canvas.get());
+  ASSERT_EQ(inside.size(), 8u);
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(inside[4 + x].r, want[x].r, 40);
+    EXPECT_NEAR(inside[4 + x].g, want[x].g, 40);
+    EXPECT_NEAR(inside[4 + x].b, want[x].b, 40);
+  }
 }
 
 TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {

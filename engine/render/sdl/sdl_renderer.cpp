@@ -228,8 +228,11 @@ Ptr<Texture> SdlRenderer::renderText(const std::string& text, const std::string&
 
 Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
+  // With the 2x images a canvas has two pixels a design unit too, so that what is drawn
+  // into it (the spa's face) keeps its detail.
+  const int scale = imageSet() == 2 ? 2 : 1;
   SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, width, height);
+                                       SDL_TEXTUREACCESS_TARGET, width * scale, height * scale);
   if (!tex) {
     log("renderer: no %dx%d canvas: %s", width, height, SDL_GetError());
     return nullptr;
@@ -243,7 +246,9 @@ Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
     bindTarget(targets_.back());
   else
     SDL_SetRenderTarget(ctx_->renderer, screen_);
-  return std::make_shared<SdlTexture>(ctx_, tex, width, height, "", true);
+  auto canvas = std::make_shared<SdlTexture>(ctx_, tex, width * scale, height * scale, "", true);
+  canvas->setContentScale(static_cast<float>(scale));
+  return canvas;
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -554,7 +559,8 @@ void SdlRenderer::onBeginCanvas(Texture* canvas) {
     return;
   }
   tex->changed_ = true;
-  targets_.push_back(Target{tex->sdl(), 1.0f, 1.0f, static_cast<float>(tex->height()), {}});
+  const float scale = tex->contentScale();
+  targets_.push_back(Target{tex->sdl(), scale, scale, static_cast<float>(tex->height()), {}});
   bindTarget(targets_.back());
 }
 

@@ -14,8 +14,8 @@
 //
 // Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
 // design area is stretched to the output (exact fit) and y is flipped. A canvas has one
-// pixel per design unit. Consecutive quads of one texture and blend go to SDL in one
-// SDL_RenderGeometry call.
+// pixel per design unit (two with the 2x images). Consecutive quads of one texture and blend
+// go to SDL in one SDL_RenderGeometry call.
 #pragma once
 #include <SDL2/SDL.h>
 
