@@ -200,9 +200,9 @@ TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesIma
     int w, h, pixelW, pixelH;
     float scale;
   } cases[] = {
-      {1, "ball.png", 40, 20, 40, 20, 1}, {2, "ball.png", 40, 20, 80, 40, 2},
+      {1, "ball.png", 40, 20, 40, 20, 1},   {2, "ball.png", 40, 20, 80, 40, 2},
       {2, "wide.png", 200, 10, 200, 10, 1},  // not in the 2x set
-      {2, "odd.png", 33, 7, 66, 14, 2},      {1, "ball.png", 40, 20, 40, 20, 1},
+      {2, "odd.png", 33, 7, 66, 14, 2},     {1, "ball.png", 40, 20, 40, 20, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " in set " + std::to_string(c.set));
@@ -220,12 +220,31 @@ TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesIma
   EXPECT_TRUE(eng::takeLogLines().empty());
 }
 
+// A backend that sets only the size it decoded still gets the design size right in the 2x set.
+TEST(TextureScale, PixelsStayAndTheDesignSizeFollowsTheScale) {
+  struct OldStyle : eng::Texture {
+    OldStyle(int w, int h) {
+      width_ = w;
+      height_ = h;
+    }
+  } tex(81, 40);
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  tex.setContentScale(2);
+  EXPECT_EQ(tex.size(), eng::Size(41, 20));  // an odd side rounds to the nearest unit
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  EXPECT_EQ(tex.pixelHeight(), 40);
+  tex.setContentScale(0);  // nonsense is ignored
+  EXPECT_FLOAT_EQ(tex.contentScale(), 2);
+  tex.setContentScale(1);
+  EXPECT_EQ(tex.size(), eng::Size(81, 40));
+}
+
 TEST(ImageSetChoice, TwoTimesAboveOneAndAHalfPixelsAUnitAlongEitherAxis) {
   const eng::Size design{1024, 768};
   struct Case {
     eng::Size frame;
     int set;
-  } cases[] = {{{1024, 768}, 1}, {{1536, 1152}, 1}, {{1366, 1024}, 1}, {{1600, 1200}, 2},
+  } cases[] = {{{1024, 768}, 1},  {{1536, 1152}, 1}, {{1366, 1024}, 1}, {{1600, 1200}, 2},
                {{2048, 1536}, 2}, {{2340, 1080}, 2}, {{1280, 720}, 1},  {{1920, 1080}, 2},
                {{2048, 2732}, 2}, {{0, 0}, 1}};
   for (const Case& c : cases)
