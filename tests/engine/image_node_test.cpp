@@ -272,6 +272,25 @@ TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesIma
   EXPECT_TRUE(eng::takeLogLines().empty());
 }
 
+// A backend that sets only the size it decoded still gets the design size right in the 2x set.
+TEST(TextureScale, PixelsStayAndTheDesignSizeFollowsTheScale) {
+  struct OldStyle : eng::Texture {
+    OldStyle(int w, int h) {
+      width_ = w;
+      height_ = h;
+    }
+  } tex(81, 40);
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  tex.setContentScale(2);
+  EXPECT_EQ(tex.size(), eng::Size(41, 20));  // an odd side rounds to the nearest unit
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  EXPECT_EQ(tex.pixelHeight(), 40);
+  tex.setContentScale(0);  // nonsense is ignored
+  EXPECT_FLOAT_EQ(tex.contentScale(), 2);
+  tex.setContentScale(1);
+  EXPECT_EQ(tex.size(), eng::Size(81, 40));
+}
+
 TEST(ImageSetChoice, TwoTimesAboveOneAndAHalfPixelsAUnitAlongEitherAxis) {
   const eng::Size design{1024, 768};
   struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/audio/audio.h"
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/sdl/sdl_backends.h"
@@ -297,6 +298,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       last = now;
       bool lastFrame = quitAfter > 0 && secondsSince(start) >= quitAfter;
       if (director.isAnimating()) {
+        Audio::get().update();
         director.tick(dt);
         gameTime += std::min(dt, 1.0f / 30.0f);
         director.drawFrame();
