@@ -328,7 +328,8 @@ class MonkeyRun : public ::testing::Test {
       l->scheduleOnce(
           "Touch_Enable", [] { inputOn(); }, 3);
     });
-    // A popup that pauses the game and never closes: stuck, unless the rules know its flag.
+    // A popup that pauses the game and never closes: stuck at once unless the rules know its
+    // flag, and then stuck after a minute of touches that it does not answer.
     addTestScene<Monkey_Popup>("Monkey_Popup", [](Monkey_Test_Layer*) {
       eng::Director::get().pause();
       popupFlag = 1;
@@ -406,7 +407,7 @@ TEST_F(MonkeyRun, FailsOnAStuckFrozenOrThrowingGameAndPassesExplainedLocks) {
       {"Monkey_Slow", "", 0, "longest input lock 20."},
       {"Monkey_Timer", "", 0, "longest input lock 2.98 s (Monkey_Timer)"},
       {"Monkey_Popup", "", 1, "stuck: the game paused without a popup"},
-      {"Monkey_Popup", "monkey_test_popup", 0, "400 events"},
+      {"Monkey_Popup", "monkey_test_popup", 1, "the exit popup in Monkey_Popup answered none of"},
       {"Monkey_Throws", "", 1, "exception: boom"},
   };
   for (const Row& r : table) {
