@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
 
 namespace eng {
 
 namespace {
 constexpr float kMaxStep = 1.0f / 30;
+constexpr double kUploadMsPerFrame = 4;
 
 void exitScene(Scene* s) {
   if (s && s->isRunning()) s->onExit();
@@ -216,6 +218,8 @@ void Director::tick(float dt) {
   dt = std::min(dt, kMaxStep);
   ++frames_;
   time_ += dt;
+  // Images decoded ahead reach the renderer a few milliseconds' worth a frame.
+  pumpTextureUploads(kUploadMsPerFrame);
   enterBusy();
   if (!paused_ && !stack_.empty()) {
     Ptr<Scene> top = stack_.back();
@@ -243,6 +247,7 @@ void Director::tick(float dt) {
 
 void Director::drawFrame() {
   if (!renderer_) return;
+  renderer_->setScreen(design_, frame_);
   renderer_->beginFrame(Color4B{0, 0, 0, 255});
   if (!stack_.empty()) {
     Scene* top = stack_.back().get();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "engine/audio/audio.h"
@@ -20,8 +21,10 @@
 #include "engine/platform/backends.h"
 #include "engine/random/random.h"
 #include "engine/render/null/null_renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/runner/demo.h"
 #include "engine/runner/monkey.h"
+#include "engine/runner/registry.h"
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 
@@ -32,8 +35,9 @@ namespace {
 const char* kUsage =
     "usage: mallday [--fullscreen | --windowed] [--frame WxH] [--record FILE]\n"
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
-    "               [--store FILE] [--assets DIR] [--null-render]\n"
-    "               [--monkey EVENTS [--monkey-script FILE]]\n"
+    "               [--store FILE] [--assets DIR] [--null-render] [--draw-every-frame]\n"
+    "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
+    "               [--write-preload-list FILE]\n"
     "       mallday --help | --version\n";
 
 const char* kHelp =
@@ -52,8 +56,12 @@ const char* kHelp =
     "                      headless: a fresh temporary file)\n"
     "  --assets DIR        the asset folder (default: found beside the binary)\n"
     "  --null-render       headless without pixels (faster; no screenshots)\n"
+    "  --draw-every-frame  headless: draw each frame as the window does (benchmarks)\n"
     "  --monkey EVENTS     play that many random input events, headless\n"
     "  --monkey-script F   write the monkey's run as a runner script\n"
+    "  --write-preload-list F  write the images each scene loads at its start (headless)\n"
+    "  --image-set 1|2     the 1x or the 2x images whatever the frame (default: the 2x\n"
+    "                      images above 1.5 pixels a design unit)\n"
     "  --help, --version   this text; the version\n"
     "\n"
     "In the window the mouse or a finger plays; Escape and Backspace are the back key.\n";
@@ -106,6 +114,14 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--monkey needs a number of events (1 or more)";
     } else if (arg == "--monkey-script") {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
+    } else if (arg == "--draw-every-frame") {
+      o.drawEveryFrame = true;
+    } else if (arg == "--write-preload-list") {
+      if (!value(o.preloadList) || o.preloadList.empty())
+        return "--write-preload-list needs a file";
+    } else if (arg == "--image-set") {
+      if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
+      o.imageSet = v == "1" ? 1 : 2;
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
     } else if (arg == "--windowed") {
@@ -122,6 +138,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   if (o.monkey && !o.headless) return "--monkey runs headless only (add --headless)";
   if (o.monkey && !o.script.empty()) return "--monkey plays without a script";
   if (!o.monkeyScript.empty() && !o.monkey) return "--monkey-script goes with --monkey";
+  if (!o.preloadList.empty() && (!o.headless || o.monkey || !o.script.empty()))
+    return "--write-preload-list runs headless, without a script or the monkey";
   return "";
 }
 
@@ -153,6 +171,39 @@ std::unique_ptr<Application> makeApplication(
   return app;
 }
 
+// Visits every scene class for a second and a half and writes the images each one asked
+// for, a line a scene: what preloadScene decodes ahead of it.
+int writePreloadList(runner::Runner& r, const std::string& file) {
+  setLogEcho(false);
+  std::ostringstream list;
+  list << "# The images each scene loads in its first 1.5 s (mallday --write-preload-list).\n";
+  for (const std::string& name : registry::sceneNames()) {
+    std::vector<std::string> files;
+    recordTextureLoads(&files);
+    runner::Command go{0, "goto", {name}, {}, {}}, wait{0, "frames", {"90"}, {90}, {}};
+    std::string error = r.execute(go);
+    if (error.empty()) error = r.execute(wait);
+    recordTextureLoads(nullptr);
+    r.forgetEvents();
+    if (!error.empty()) {
+      std::cerr << "--write-preload-list: " << error << '\n';
+      return 1;
+    }
+    std::set<std::string> seen;
+    list << name;
+    for (const auto& f : files)
+      if (seen.insert(f).second) list << ' ' << f;
+    list << '\n';
+  }
+  std::ofstream out(file);
+  out << list.str();
+  if (!out) {
+    std::cerr << "--write-preload-list: cannot write " << file << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 int runHeadless(const Options& o, Application& app, Renderer* renderer) {
   Director& d = Director::get();
   d.setRenderer(renderer);
@@ -168,6 +219,8 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
     return runner::runMonkey(&app, renderer, m, std::cout, std::cerr);
   }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
+  if (!o.preloadList.empty()) return writePreloadList(r, o.preloadList);
+  if (o.drawEveryFrame) r.onFrame = [] { Director::get().drawFrame(); };
   if (o.script.empty()) {
     if (!o.headless) {
       // No window backend: show that the game runs, then stop.
@@ -246,6 +299,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
   Director& d = Director::get();
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
   d.setAssetRoot(o.assets.empty() ? defaultAssetRoot(executableDir()) : o.assets);
+  forceImageSet(o.imageSet);
 
   int status = 0;
   {

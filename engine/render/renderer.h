@@ -1,26 +1,56 @@
 // The drawing interface between the engine core and its graphics backends. The core walks
-// the scene graph and hands the backend quads (already in design space) and a few state
+// the scene graph and hands the renderer quads (already in design space) and a few state
 // changes; the backend turns them into pixels (SDL) or nothing (null).
+//
+// Drawing goes through the front door of this base class (drawQuad, fillRect, pushClip...,
+// not virtual): it skips quads that cannot show - wholly outside the current target (the
+// screen or a canvas, within its clips) or fully transparent under a blend that leaves the
+// destination alone - draws images without a transparent pixel unblended, counts what it
+// hands over, and only then calls the backend's hook (onDrawQuad...). Backends implement the
+// hooks and never cull on their own.
+//
+//   renderer.beginFrame({0, 0, 0, 255});
+//   renderer.drawQuad(texture, quad, BlendFunc::ALPHA_PREMULTIPLIED);
+//   renderer.endFrame();
+//   renderer.frameStats().pixels;   // pixels handed to the backend in that frame
+//
+// Images load in two steps: decoding (engine/render/image_decode.h: file -> RGBA pixels, any
+// thread) and uploading (uploadImage: the backend's, main thread only).
 //
 // Backends: render/null (headless: sizes from file headers, no pixels) and render/sdl
 // (window, or a software surface for headless screenshots).
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/types.h"
+#include "engine/render/image_decode.h"
 #include "engine/render/texture.h"
 
 namespace eng {
 
 struct Vertex {
-  Vec2 pos;        // design space, origin bottom left
-  Vec2 uv;         // 0..1, origin top left of the image
-  Color4B color;   // tint and opacity (not premultiplied)
+  Vec2 pos;       // design space, origin bottom left
+  Vec2 uv;        // 0..1, origin top left of the image
+  Color4B color;  // tint and opacity (not premultiplied)
 };
 
 struct Quad {
-  Vertex v[4];     // bottom-left, bottom-right, top-right, top-left
+  Vertex v[4];  // bottom-left, bottom-right, top-right, top-left
+};
+
+// What the front door let through and what it kept back. Pixels are target pixels: on the
+// screen design units times the frame's pixels a unit, in a canvas one a unit.
+struct DrawStats {
+  unsigned long quads = 0;          // handed to the backend (fillRect counts as one)
+  unsigned long culledOutside = 0;  // wholly outside the target or its clip
+  unsigned long culledClear = 0;    // fully transparent
+  unsigned long unblended = 0;      // opaque images drawn without blending
+  unsigned long trimmed = 0;        // images drawn in pieces around their empty tiles
+  double pixels = 0;                // area of the quads handed over
+  double visiblePixels = 0;         // the part of that area inside the target and its clip
+  void add(const DrawStats& o);
 };
 
 class Renderer {
@@ -28,36 +58,95 @@ class Renderer {
   virtual ~Renderer() = default;
 
   // ---- resources ----
-  // Null when the file is missing or unreadable; the caller logs once.
-  virtual Ptr<Texture> loadImage(const std::string& path) = 0;
+  // Decodes the file and uploads it; null when the file is missing or unreadable (the
+  // caller logs once).
+  virtual Ptr<Texture> loadImage(const std::string& path);
   // Decoded from bytes (a particle's embedded PNG); null when unreadable.
-  virtual Ptr<Texture> loadImageData(const std::string& bytes) = 0;
-  virtual Ptr<Texture> renderText(const std::string& text, const std::string& fontPath,
-                                  float size, Color4B color) = 0;
+  virtual Ptr<Texture> loadImageData(const std::string& bytes);
+  // The texture of decoded pixels (main thread), knowing whether it is opaque and where it
+  // is empty. `file` names it ("" for none).
+  Ptr<Texture> upload(const ImagePixels& image, const std::string& file);
+  // The backend's part of upload.
+  virtual Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) = 0;
+  // False for a backend that shows no pixels (the null one): images are then never
+  // decoded, only their sizes read.
+  virtual bool drawsPixels() const { return true; }
+  virtual Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
+                                  Color4B color) = 0;
   // Transparent canvas that can be drawn into (RenderTexture).
   virtual Ptr<Texture> createCanvas(int width, int height) = 0;
 
-  // ---- drawing ----
-  // One frame: beginFrame, any number of quads/clips, endFrame.
-  virtual void beginFrame(Color4B clearColor) = 0;
-  virtual void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) = 0;
+  // ---- drawing: the front door ----
+  // One frame: beginFrame, any number of quads/clips/canvases, endFrame.
+  void beginFrame(Color4B clearColor);
+  void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend);
   // A solid rectangle (fade transitions), in design space.
-  virtual void fillRect(const Rect& rect, Color4B color) = 0;
+  void fillRect(const Rect& rect, Color4B color);
   // Scissor in design space; nested clips intersect.
-  virtual void pushClip(const Rect& rect) = 0;
-  virtual void popClip() = 0;
-  virtual void endFrame() = 0;
+  void pushClip(const Rect& rect);
+  void popClip();
+  void endFrame();
+  // Redirect drawing into a canvas (contentScale() pixels a design unit, bottom-left origin)
+  // and back.
+  void beginCanvas(Texture* canvas);
+  void clearCanvas(Texture* canvas, Color4F color);
+  void endCanvas();
 
-  // Redirect drawing into a canvas (1 pixel per design unit, bottom-left origin) and back.
-  virtual void beginCanvas(Texture* canvas) = 0;
-  virtual void clearCanvas(Texture* canvas, Color4F color) = 0;
-  virtual void endCanvas() = 0;
+  // The screen in design units and in frame pixels (default 1024 x 768 both); the director
+  // sets it before each frame.
+  void setScreen(Size design, Size pixels);
+  // Off: every quad goes to the backend as it comes (benchmarks compare the two).
+  void setCulling(bool on) { culling_ = on; }
+  // The frame being drawn, or the last one once endFrame has run.
+  const DrawStats& frameStats() const { return frame_; }
+  // Every frame and canvas since the renderer was made.
+  const DrawStats& totalStats() const { return total_; }
 
   // ---- output ----
   // The last frame as a PNG; false when the backend has no pixels.
-  virtual bool saveScreenshot(const std::string& path) { (void)path; return false; }
+  virtual bool saveScreenshot(const std::string& path) {
+    (void)path;
+    return false;
+  }
   // Output size in pixels (the frame size).
-  virtual void setOutputSize(int width, int height) { (void)width; (void)height; }
+  virtual void setOutputSize(int width, int height) {
+    (void)width;
+    (void)height;
+  }
+
+ protected:
+  // ---- backend hooks: the front door has culled, counted and chosen the blend ----
+  virtual void onBeginFrame(Color4B clearColor) = 0;
+  virtual void onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) = 0;
+  virtual void onFillRect(const Rect& rect, Color4B color) = 0;
+  virtual void onPushClip(const Rect& rect) = 0;
+  virtual void onPopClip() = 0;
+  virtual void onEndFrame() = 0;
+  virtual void onBeginCanvas(Texture* canvas) = 0;
+  virtual void onClearCanvas(Texture* canvas, Color4F color) = 0;
+  virtual void onEndCanvas() = 0;
+
+ private:
+  struct Target {
+    Rect bounds;              // design units
+    float pxX, pxY;           // target pixels a design unit
+    std::vector<Rect> clips;  // each one already within the one below
+  };
+  Target& target();
+  Rect visibleRect();
+  void count(const Vec2 (&corners)[4]);
+  // Culls, counts and hands one quad to the backend.
+  void submit(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // Draws an image shown one texel a pixel as the runs of its tiles that show anything;
+  // false when it is not drawn that way.
+  bool drawTrimmed(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // True when the quad lies wholly outside what the target shows.
+  bool outside(const Vec2 (&corners)[4]);
+
+  std::vector<Target> targets_;
+  Size design_{1024, 768}, pixels_{1024, 768};
+  bool culling_ = true;
+  DrawStats frame_, total_;
 };
 
 }  // namespace eng

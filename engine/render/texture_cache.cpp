@@ -1,25 +1,241 @@
 #include "engine/render/texture_cache.h"
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/render/null/null_renderer.h"
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define MALLDAY_NO_THREADS 1
+#else
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace eng {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// An image decoded ahead of time.
+struct Job {
+  std::string path;  // full path
+  float scale = 1;   // content scale of the set it comes from
+  std::optional<ImagePixels> pixels;
+  bool taken = false;  // a worker or the main thread is decoding it (or has)
+  bool done = false;
+};
+
+#ifndef MALLDAY_NO_THREADS
+// A few threads that decode images in the order they were asked for.
+class Pool {
+ public:
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void add(const std::shared_ptr<Job>& job) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (threads_.empty()) start();
+      queue_.push_back(job);
+    }
+    work_.notify_one();
+  }
+  // The decoded pixels of `job`: decoded here if no worker has begun it, else awaited.
+  std::optional<ImagePixels> take(Job& job) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!job.taken) {
+      job.taken = true;
+      lock.unlock();
+      return decodeImageFile(job.path);
+    }
+    done_.wait(lock, [&] { return job.done; });
+    return std::move(job.pixels);
+  }
+  bool done(const Job& job) {
+    std::lock_guard<std::mutex> lock(m_);
+    return job.done;
+  }
+  void waitAll() {
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+  }
+  void dropQueued() {
+    std::lock_guard<std::mutex> lock(m_);
+    queue_.clear();
+  }
+
+ private:
+  static unsigned workers() {
+    unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
+#endif
+    // One core stays with the frame loop; more than three decoders gain nothing here.
+    return std::clamp(cpus - 1, 1u, 3u);
+  }
+  void start() {
+    for (unsigned i = 0; i < workers(); ++i) threads_.emplace_back([this] { run(); });
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      std::shared_ptr<Job> job = std::move(queue_.front());
+      queue_.pop_front();
+      if (job->taken) {  // the main thread needed it first
+        done_.notify_all();
+        continue;
+      }
+      job->taken = true;
+      ++busy_;
+      lock.unlock();
+      auto pixels = decodeImageFile(job->path);
+      lock.lock();
+      job->pixels = std::move(pixels);
+      job->done = true;
+      --busy_;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::vector<std::thread> threads_;
+  int busy_ = 0;
+  bool stop_ = false;
+};
+#else
+// No threads: images asked for ahead are decoded by the frames, one at a time.
+class Pool {
+ public:
+  void add(const std::shared_ptr<Job>&) {}
+  std::optional<ImagePixels> take(Job& job) {
+    if (job.done) return std::move(job.pixels);
+    job.taken = true;
+    return decodeImageFile(job.path);
+  }
+  bool done(Job& job) {
+    if (!job.done) {
+      job.pixels = decodeImageFile(job.path);
+      job.taken = job.done = true;
+    }
+    return true;
+  }
+  void waitAll() {}
+  void dropQueued() {}
+};
+#endif
+
+struct Entry {
+  Ptr<Texture> texture;
+  unsigned long lastUse = 0;
+};
+
 struct Cache {
   Renderer* renderer = nullptr;
-  std::unordered_map<std::string, Ptr<Texture>> textures;
+  std::unordered_map<std::string, Entry> textures;
   std::set<std::string> reported;
   unsigned generation = 0;
+  int imageSet = 1;
+  int forcedSet = 0;
+  // The file each asset name loads from in the image set, by its 1x path.
+  struct Source {
+    std::string path;
+    float scale;
+  };
+  std::unordered_map<std::string, Source> sources;
+  size_t budget = size_t(128) << 20;
+  unsigned long clock = 0;
+  TextureCacheStats stats;
+  // Images on their way, by full path, and in the order they were asked for.
+  std::unordered_map<std::string, std::shared_ptr<Job>> coming;
+  std::deque<std::shared_ptr<Job>> order;
+  std::vector<std::string>* record = nullptr;
+  // The list of scene images, read once per asset folder.
+  std::string listPath;
+  std::map<std::string, std::vector<std::string>> sceneLists;
+  // Last: its threads stop before the rest goes.
+  Pool pool;
 };
 
 Cache& cache() {
   static Cache c;
   return c;
+}
+
+// Textures belong to the renderer that made them.
+void follow(Cache& c, Renderer& renderer) {
+  if (c.renderer == &renderer) return;
+  c.textures.clear();
+  c.stats.bytes = 0;
+  c.renderer = &renderer;
+}
+
+// Lets go of the least recently used textures nobody else holds until the rest fits.
+void evict(Cache& c) {
+  if (c.stats.bytes <= c.budget) return;
+  std::vector<std::pair<unsigned long, std::string>> idle;
+  for (auto& [path, e] : c.textures)
+    if (e.texture.use_count() == 1) idle.emplace_back(e.lastUse, path);
+  std::sort(idle.begin(), idle.end());
+  for (auto& [use, path] : idle) {
+    if (c.stats.bytes <= c.budget) break;
+    auto it = c.textures.find(path);
+    c.stats.bytes -= it->second.texture->byteSize();
+    c.textures.erase(it);
+    ++c.stats.evicted;
+  }
+}
+
+// The file `file` loads from: with the 2x set its 2x image where there is one. Textures are
+// cached and preloaded by this path, so the two sets never mix.
+const Cache::Source& sourceOf(Cache& c, const std::string& file) {
+  const std::string path = Director::get().fullPath(file);
+  auto it = c.sources.find(path);
+  if (it != c.sources.end()) return it->second;
+  Cache::Source source{path, 1};
+  if (c.imageSet == 2 && file.front() != '/') {
+    std::string two = Director::get().fullPath("2x/" + file);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(two, error)) source = {std::move(two), 2};
+  }
+  return c.sources.emplace(path, std::move(source)).first->second;
+}
+
+Ptr<Texture> scaled(Ptr<Texture> texture, float scale) {
+  if (texture && scale != 1) texture->setContentScale(scale);
+  return texture;
+}
+
+void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture) {
+  c.textures[path] = Entry{texture, ++c.clock};
+  c.stats.bytes += texture->byteSize();
+  ++c.stats.created;
+  evict(c);
+  c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
 }
 
 }  // namespace
@@ -34,18 +250,31 @@ Ptr<Texture> loadTexture(const std::string& file) {
   if (file.empty()) return nullptr;
   Renderer& renderer = activeRenderer();
   Cache& c = cache();
-  if (c.renderer != &renderer) {  // textures belong to the renderer that made them
-    c.textures.clear();
-    c.renderer = &renderer;
+  follow(c, renderer);
+  if (c.record) c.record->push_back(file);
+  const Cache::Source source = sourceOf(c, file);
+  const std::string& path = source.path;
+  if (auto it = c.textures.find(path); it != c.textures.end()) {
+    it->second.lastUse = ++c.clock;
+    return it->second.texture;
   }
-  const std::string path = Director::get().fullPath(file);
-  if (auto it = c.textures.find(path); it != c.textures.end()) return it->second;
-  Ptr<Texture> texture = renderer.loadImage(path);
+  Ptr<Texture> texture;
+  if (auto it = c.coming.find(path); it != c.coming.end()) {
+    std::shared_ptr<Job> job = it->second;
+    c.coming.erase(it);
+    if (auto pixels = c.pool.take(*job)) {
+      texture = scaled(renderer.upload(*pixels, path), source.scale);
+      if (texture) ++c.stats.preloaded;
+    }
+  }
+  if (!texture) texture = scaled(renderer.loadImage(path), source.scale);
+  // A 2x file that does not decode: the 1x image will do.
+  if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
   if (!texture) {
     if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
     return nullptr;  // not cached: a file made later is found then
   }
-  c.textures.emplace(path, texture);
+  insert(c, path, texture);
   return texture;
 }
 
@@ -54,9 +283,134 @@ void clearTextureCache() {
   c.textures.clear();
   c.reported.clear();
   c.renderer = nullptr;
+  c.coming.clear();
+  c.order.clear();
+  c.pool.dropQueued();
+  c.sceneLists.clear();
+  c.listPath.clear();
+  c.sources.clear();
+  c.stats = TextureCacheStats{};
   ++c.generation;
 }
 
 unsigned textureCacheGeneration() { return cache().generation; }
+
+void setImageSet(int scale) {
+  Cache& c = cache();
+  c.imageSet = scale == 2 ? 2 : 1;
+  c.sources.clear();
+}
+
+int imageSet() { return cache().imageSet; }
+
+void forceImageSet(int scale) { cache().forcedSet = scale == 1 || scale == 2 ? scale : 0; }
+
+int imageSetFor(Size framePixels, Size design) {
+  if (cache().forcedSet) return cache().forcedSet;
+  if (!(design.width > 0) || !(design.height > 0)) return 1;
+  const float density =
+      std::max(framePixels.width / design.width, framePixels.height / design.height);
+  return density > 1.5f ? 2 : 1;
+}
+
+void setTextureBudget(size_t bytes) {
+  Cache& c = cache();
+  c.budget = bytes;
+  evict(c);
+}
+
+size_t textureBudget() { return cache().budget; }
+
+TextureCacheStats textureCacheStats() {
+  const Cache& c = cache();
+  TextureCacheStats s = c.stats;
+  s.textures = c.textures.size();
+  return s;
+}
+
+void preloadTextures(const std::vector<std::string>& files) {
+  Renderer& renderer = activeRenderer();
+  if (!renderer.drawsPixels()) return;
+  Cache& c = cache();
+  follow(c, renderer);
+  for (const std::string& file : files) {
+    if (file.empty()) continue;
+    const Cache::Source& source = sourceOf(c, file);
+    const std::string& path = source.path;
+    if (c.textures.count(path) || c.coming.count(path) || c.reported.count(path)) continue;
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->scale = source.scale;
+    c.coming.emplace(path, job);
+    c.order.push_back(job);
+    c.pool.add(job);
+  }
+}
+
+std::vector<std::string> sceneImages(const std::string& scene) {
+  Cache& c = cache();
+  const std::string path = Director::get().fullPath("preload.txt");
+  if (path != c.listPath) {
+    c.listPath = path;
+    c.sceneLists.clear();
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string name, file;
+      if (!(words >> name) || name[0] == '#') continue;
+      auto& files = c.sceneLists[name];
+      while (words >> file) files.push_back(file);
+    }
+  }
+  auto it = c.sceneLists.find(scene);
+  return it == c.sceneLists.end() ? std::vector<std::string>{} : it->second;
+}
+
+void preloadScene(const std::string& scene) {
+  if (!activeRenderer().drawsPixels()) return;
+  preloadTextures(sceneImages(scene));
+}
+
+void pumpTextureUploads(double milliseconds) {
+  Cache& c = cache();
+  if (c.order.empty()) return;
+  Renderer& renderer = activeRenderer();
+  follow(c, renderer);
+  const auto start = Clock::now();
+  bool uploaded = false;
+  for (auto it = c.order.begin(); it != c.order.end();) {
+    if (uploaded &&
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= milliseconds)
+      break;
+    const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
+    Job& job = *held;
+    auto coming = c.coming.find(job.path);
+    if (coming == c.coming.end() || coming->second.get() != &job) {  // loaded meanwhile
+      it = c.order.erase(it);
+      continue;
+    }
+    if (!c.pool.done(job)) {
+      ++it;
+      continue;
+    }
+    std::optional<ImagePixels> pixels = c.pool.take(job);
+    c.coming.erase(coming);
+    it = c.order.erase(it);
+    // One that does not decode is left to loadTexture, which logs it.
+    if (!pixels) continue;
+    if (Ptr<Texture> texture = scaled(renderer.upload(*pixels, job.path), job.scale)) {
+      insert(c, job.path, texture);
+      ++c.stats.preloaded;
+      uploaded = true;
+    }
+  }
+}
+
+size_t texturesOnTheirWay() { return cache().coming.size(); }
+
+void waitForPreloads() { cache().pool.waitAll(); }
+
+void recordTextureLoads(std::vector<std::string>* files) { cache().record = files; }
 
 }  // namespace eng

@@ -1,8 +1,24 @@
-// Images by asset name, loaded once through the active renderer.
+// Images by asset name, loaded once through the active renderer, kept within a memory
+// budget, and decoded ahead of time on worker threads.
 //
 //   auto tex = eng::loadTexture("KOV_MS_play.png");   // null (and one log line) if missing
+//   eng::setImageSet(eng::imageSetFor(frame, design)); // at launch: 2 on a dense screen
+//   eng::preloadTextures({"SV_BG.png", "SV_Character_Body.png"});  // decoded meanwhile
+//   eng::preloadScene("KOV_Spa_View");   // the images that scene shows at its start
+//
+// Budget: the pixel bytes of the cached textures (Texture::byteSize) are kept under
+// textureBudget() by letting go of the least recently used textures that no node holds any
+// more; textures in use stay whatever they cost.
+//
+// Preloading: images are decoded on a small pool of worker threads (none in builds without
+// threads: there the frames decode them one by one) and uploaded on the main thread a few
+// milliseconds a frame (pumpTextureUploads, called by the director). loadTexture of an image
+// on its way waits for it or decodes it at once; it never gives another answer than without
+// preloading. A renderer that draws no pixels (headless, null) decodes nothing ahead.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/render/renderer.h"
 
@@ -15,10 +31,55 @@ Renderer& activeRenderer();
 // renderer. A missing or unreadable file gives null and one log line per file.
 Ptr<Texture> loadTexture(const std::string& file);
 
+// The image set: 1 loads NAME from the asset folder; 2 loads 2x/NAME (the same picture at
+// twice the pixels a side, content scale 2) where it exists, else NAME. Set once at launch,
+// before the first image loads; other values count as 1.
+void setImageSet(int scale);
+int imageSet();
+// The set a frame needs: 2 when the design space is drawn at more than 1.5 pixels a unit
+// along either axis, else 1; the forced set instead when there is one.
+int imageSetFor(Size framePixels, Size design);
+// Makes imageSetFor answer `scale` (1 or 2) whatever the frame (the command line's
+// --image-set); 0 lifts it.
+void forceImageSet(int scale);
+
 // Forgets every cached texture and which missing files were logged (also the particle
-// descriptions read so far).
+// descriptions read so far), and drops the images on their way.
 void clearTextureCache();
 // Counts the clears, so that other caches of loaded assets can follow.
 unsigned textureCacheGeneration();
+
+// The budget in bytes (default 128 MB).
+void setTextureBudget(size_t bytes);
+size_t textureBudget();
+
+struct TextureCacheStats {
+  size_t textures = 0;          // cached now
+  size_t bytes = 0;             // their pixel bytes
+  size_t peakBytes = 0;         // the most there ever were
+  unsigned long created = 0;    // textures made by loading (not cache hits)
+  unsigned long evicted = 0;    // let go for the budget
+  unsigned long preloaded = 0;  // made from pixels decoded ahead
+};
+TextureCacheStats textureCacheStats();
+
+// Decodes these asset images ahead of time (those not cached or on their way already).
+void preloadTextures(const std::vector<std::string>& files);
+// The images scene class `scene` loads at its start, from the list "preload.txt" in the
+// asset folder (lines "CLASS IMAGE IMAGE..."; written by `mallday --write-preload-list`).
+void preloadScene(const std::string& scene);
+// The images of that list for `scene` (empty for a scene it does not name).
+std::vector<std::string> sceneImages(const std::string& scene);
+// Uploads images decoded ahead until `milliseconds` of main-thread time are spent (at
+// least one when any is ready). Main thread only.
+void pumpTextureUploads(double milliseconds);
+// Images asked for ahead and not yet uploaded.
+size_t texturesOnTheirWay();
+// Waits until every image asked for ahead is decoded (benchmarks and tests).
+void waitForPreloads();
+
+// Every asset file loadTexture is asked for from now on is appended to `files` (null:
+// stop). The list of scene images is written this way.
+void recordTextureLoads(std::vector<std::string>* files);
 
 }  // namespace eng

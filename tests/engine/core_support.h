@@ -3,7 +3,9 @@
 // records clips and fills.
 #pragma once
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,20 +85,23 @@ class RecordingRenderer : public eng::Renderer {
  public:
   eng::Ptr<eng::Texture> loadImage(const std::string&) override { return nullptr; }
   eng::Ptr<eng::Texture> loadImageData(const std::string&) override { return nullptr; }
+  eng::Ptr<eng::Texture> uploadImage(const eng::ImagePixels&, const std::string&) override {
+    return nullptr;
+  }
   eng::Ptr<eng::Texture> renderText(const std::string&, const std::string&, float,
                                     eng::Color4B) override {
     return nullptr;
   }
   eng::Ptr<eng::Texture> createCanvas(int, int) override { return nullptr; }
-  void beginFrame(eng::Color4B) override { ++frames; }
-  void drawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override {}
-  void fillRect(const eng::Rect& r, eng::Color4B c) override { fills.push_back({r, c}); }
-  void pushClip(const eng::Rect& r) override { clips.push_back(r); }
-  void popClip() override { ++pops; }
-  void endFrame() override {}
-  void beginCanvas(eng::Texture*) override {}
-  void clearCanvas(eng::Texture*, eng::Color4F) override {}
-  void endCanvas() override {}
+  void onBeginFrame(eng::Color4B) override { ++frames; }
+  void onDrawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override {}
+  void onFillRect(const eng::Rect& r, eng::Color4B c) override { fills.push_back({r, c}); }
+  void onPushClip(const eng::Rect& r) override { clips.push_back(r); }
+  void onPopClip() override { ++pops; }
+  void onEndFrame() override {}
+  void onBeginCanvas(eng::Texture*) override {}
+  void onClearCanvas(eng::Texture*, eng::Color4F) override {}
+  void onEndCanvas() override {}
   struct Fill {
     eng::Rect rect;
     eng::Color4B color;
@@ -124,5 +129,31 @@ class CoreTest : public ::testing::Test {
   }
   void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 };
+
+// A real PNG of 8-bit pixels with `channels` (3: RGB, 4: RGBA) a pixel, top row first.
+inline std::string encodePng(int w, int h, int channels, const std::vector<uint8_t>& px) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
+  };
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';  // no filter
+    raw.append(reinterpret_cast<const char*>(px.data()) + y * w * channels, w * channels);
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  packed.resize(size);
+  const char type = channels == 4 ? 6 : 2;
+  std::string ihdr = be32(w) + be32(h) + std::string{8, type, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
 
 }  // namespace coretest

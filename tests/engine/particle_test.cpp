@@ -221,10 +221,12 @@ TEST(ParticleDesc, EmbeddedTextureIsGzipOrPlainPngInBase64) {
 
 // ---------------------------------------------------------------- the simulation
 
-// Records the centre of every particle drawn.
+// Records the centre of every particle drawn (culling off: the emitter stands at the origin,
+// so half of them are off screen).
 struct Centres : eng::NullRenderer {
+  Centres() { setCulling(false); }
   std::vector<eng::Vec2> at;
-  void drawQuad(const eng::Texture*, const eng::Quad& q, eng::BlendFunc) override {
+  void onDrawQuad(const eng::Texture*, const eng::Quad& q, eng::BlendFunc) override {
     at.push_back((q.v[0].pos + q.v[2].pos) * 0.5f);
   }
 };
@@ -406,7 +408,7 @@ TEST_F(ParticleSystemTest, TextureNamedInTheDescriptionIsFoundBesideIt) {
 
   struct Count : eng::NullRenderer {
     int quads = 0;
-    void drawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override { ++quads; }
+    void onDrawQuad(const eng::Texture*, const eng::Quad&, eng::BlendFunc) override { ++quads; }
   } r;
   auto* layer = runNewScene();
   layer->addChild(p);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 #include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
@@ -310,6 +311,78 @@ TEST_F(SdlRendererTest, TextAndEmbeddedImageData) {
   EXPECT_EQ(d->height(), 3);
 }
 
+// With the 2x images, text has twice the pixels in the box it takes with the 1x images, and
+// a 2x image draws all its pixels: each of its four columns shows on a frame of 2 pixels a
+// design unit, two of them inside one design unit.
+TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
+  auto r = SdlRenderer::offscreen(2048, 1536);
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font";
+  auto one = r->renderText("Mall\nDay", font, 30, {255, 255, 255, 255});
+  eng::setImageSet(2);
+  auto two = r->renderText("Mall\nDay", font, 30, {255, 255, 255, 255});
+  eng::setImageSet(1);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(two->size(), one->size());
+  EXPECT_NEAR(two->pixelWidth(), 2 * one->width(), 4);
+  EXPECT_NEAR(two->pixelHeight(), 2 * one->height(), 4);
+
+  // A 2 x 1 design-unit image of the 2x set: columns red, green, blue, white.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      px[y * s->pitch / 4 + x] =
+          SDL_MapRGBA(s->format, x == 0 || x == 3 ? 255 : 0, x == 1 || x == 3 ? 255 : 0,
+                      x == 2 || x == 3 ? 255 : 0, 255);
+  const std::string file = (tempDir() / "two.png").string();
+  IMG_SavePNG(s, file.c_str());
+  SDL_FreeSurface(s);
+  auto tex = r->loadImage(file);
+  ASSERT_TRUE(tex);
+  tex->setContentScale(2);
+  EXPECT_EQ(tex->size(), eng::Size(2, 1));
+  r->beginFrame({0, 0, 0, 255});
+  eng::Quad q;
+  const eng::Vec2 at[4] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+  const eng::Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < 4; ++i) q.v[i] = {at[i], uv[i], {255, 255, 255, 255}};
+  r->drawQuad(tex.get(), q, {eng::BlendFactor::One, eng::BlendFactor::OneMinusSrcAlpha});
+  r->endFrame();
+  auto frame = r->readPixels(nullptr);
+  ASSERT_FALSE(frame.empty());
+  // The bottom row of the frame, one pixel a texel.
+  const size_t row = 1535 * 2048;
+  const Color4B want[4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(frame[row + x].r, want[x].r, 40);
+    EXPECT_NEAR(frame[row + x].g, want[x].g, 40);
+    EXPECT_NEAR(frame[row + x].b, want[x].b, 40);
+  }
+
+  // A canvas made with the 2x images has their pixels too: the image drawn into it keeps
+  // its four columns.
+  eng::setImageSet(2);
+  auto canvas = r->createCanvas(2, 1);
+  eng::setImageSet(1);
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(canvas->size(), eng::Size(2, 1));
+  EXPECT_EQ(canvas->pixelWidth(), 4);
+  r->beginCanvas(canvas.get());
+  r->drawQuad(tex.get(), q, {eng::BlendFactor::One, eng::BlendFactor::OneMinusSrcAlpha});
+  r->endCanvas();
+  auto inside = r->readPixels(canvas.get());
+  ASSERT_EQ(inside.size(), 8u);
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(inside[4 + x].r, want[x].r, 40);
+    EXPECT_NEAR(inside[4 + x].g, want[x].g, 40);
+    EXPECT_NEAR(inside[4 + x].b, want[x].b, 40);
+  }
+}
+
 TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {
   std::string white = writePng("white4.png", 4, 4, {255, 255, 255, 255});
   eng::Ptr<eng::Texture> kept;
@@ -349,4 +422,73 @@ TEST_F(SdlRendererTest, TurnedLargeSpritesDrawWholeWithoutSeams) {
         if (!near(at(px, 1024, x, y), {128, 128, 128, 255}, 4)) ++off;
     EXPECT_EQ(off, 0);
   }
+}
+
+TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
+  // A picture without a transparent pixel is copied instead of blended, a picture with
+  // empty tiles is drawn around them where its texels land one a pixel, and images wholly
+  // off screen are left out: none of it may change a pixel, whether upright, scaled,
+  // mirrored, turned, tinted or into a canvas.
+  auto picture = [&](const char* name, int w, int h, bool holes) {
+    std::string path = (tempDir() / name).string();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint32*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // With holes: a ring and a dot, the rest transparent, and soft edges.
+        float d = std::hypot(x - w / 2.0f, y - h / 2.0f);
+        Uint8 a = 255;
+        if (holes)
+          a = d < 6 || (d > 30 && d < 40) ? Uint8(std::min(255.0f, 40 * std::fabs(d - 35))) : 0;
+        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, Uint8(x * 4), Uint8(y * 5), 90, a);
+      }
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+  };
+  const std::string stripes = picture("stripes.png", 64, 48, false);
+  const std::string rings = picture("rings.png", 100, 90, true);
+  auto draw = [&](bool culling) {
+    auto r = SdlRenderer::offscreen(1024, 768);
+    r->setCulling(culling);
+    auto tex = r->loadImage(stripes), ring = r->loadImage(rings);
+    EXPECT_TRUE(tex && tex->opaque() && !tex->coverage());
+    EXPECT_TRUE(ring && !ring->opaque() && ring->coverage());
+    auto canvas = r->createCanvas(128, 128);
+    r->beginCanvas(canvas.get());
+    r->drawQuad(tex.get(), quadAt(10, 10, 100, 70), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(20, 20, 100, 90), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endCanvas();
+    r->beginFrame({30, 60, 90, 255});
+    r->drawQuad(tex.get(), quadAt(0, 0, 64, 48), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(tex.get(), quadAt(100, 100, 300, 200, {200, 255, 120, 255}),
+                BlendFunc::ALPHA_PREMULTIPLIED);
+    Quad turned = quadAt(0, 0, 0, 0);
+    const Vec2 corners[4] = {{600, 300}, {800, 400}, {700, 600}, {500, 500}};
+    for (int i = 0; i < 4; ++i) turned.v[i].pos = corners[i];
+    r->drawQuad(tex.get(), turned, BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(tex.get(), quadAt(-300, 100, 200, 200), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(canvas.get(), quadAt(700, 20, 256, 256), BlendFunc::ALPHA_PREMULTIPLIED);
+    // The rings one texel a pixel: upright, faded, half off screen, and mirrored and
+    // scaled (drawn whole).
+    r->drawQuad(ring.get(), quadAt(40, 400, 100, 90), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(160, 400, 100, 90, {255, 128, 0, 160}),
+                BlendFunc::ALPHA_PREMULTIPLIED);
+    Quad mirrored = quadAt(280, 400, 100, 90);
+    for (auto& v : mirrored.v) v.uv = {1 - v.uv.x, 1 - v.uv.y};
+    r->drawQuad(ring.get(), mirrored, BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(-50, 600, 100, 90), BlendFunc::ADDITIVE);
+    r->drawQuad(ring.get(), quadAt(400, 400, 150, 135), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endFrame();
+    EXPECT_EQ(r->frameStats().unblended, culling ? 3u : 0u);
+    EXPECT_EQ(r->frameStats().trimmed, culling ? 3u : 0u);
+    return r->readPixels(nullptr);
+  };
+  auto quick = draw(true), whole = draw(false);
+  ASSERT_EQ(quick.size(), whole.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < quick.size(); ++i) {
+    differ += !(quick[i] == whole[i]);
+  }
+  EXPECT_EQ(differ, 0u);
 }

@@ -117,6 +117,10 @@ Ptr<Texture> NullRenderer::loadImageData(const std::string& bytes) {
   return std::make_shared<SizedTexture>(s->width, s->height);
 }
 
+Ptr<Texture> NullRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
+  return std::make_shared<SizedTexture>(image.width, image.height, file);
+}
+
 Ptr<Texture> NullRenderer::renderText(const std::string& text, const std::string&, float size,
                                       Color4B) {
   if (text.empty()) return nullptr;  // as with real fonts: no picture of nothing

@@ -13,8 +13,7 @@ namespace eng {
 class SizedTexture : public Texture {
  public:
   SizedTexture(int width, int height, std::string file = "") {
-    width_ = width;
-    height_ = height;
+    setPixelSize(width, height);
     file_ = std::move(file);
   }
 };
@@ -33,20 +32,24 @@ class NullRenderer : public Renderer {
  public:
   Ptr<Texture> loadImage(const std::string& path) override;
   Ptr<Texture> loadImageData(const std::string& bytes) override;
+  Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
+  bool drawsPixels() const override { return false; }
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;
-  void beginFrame(Color4B) override {}
-  void drawQuad(const Texture*, const Quad&, BlendFunc) override { ++quads_; }
-  void fillRect(const Rect&, Color4B) override {}
-  void pushClip(const Rect&) override {}
-  void popClip() override {}
-  void endFrame() override {}
-  void beginCanvas(Texture*) override {}
-  void clearCanvas(Texture*, Color4F) override {}
-  void endCanvas() override {}
   // Quads handed over since the start (what a frame would have drawn).
   unsigned long quadCount() const { return quads_; }
+
+ protected:
+  void onBeginFrame(Color4B) override {}
+  void onDrawQuad(const Texture*, const Quad&, BlendFunc) override { ++quads_; }
+  void onFillRect(const Rect&, Color4B) override {}
+  void onPushClip(const Rect&) override {}
+  void onPopClip() override {}
+  void onEndFrame() override {}
+  void onBeginCanvas(Texture*) override {}
+  void onClearCanvas(Texture*, Color4F) override {}
+  void onEndCanvas() override {}
 
  private:
   unsigned long quads_ = 0;

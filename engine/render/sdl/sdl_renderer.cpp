@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 
 namespace eng::sdl {
 
@@ -49,13 +50,12 @@ bool ensureTtf() {
 SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int w, int h,
                        std::string file, bool premultiplied)
     : ctx_(std::move(ctx)), tex_(tex), premultiplied_(premultiplied) {
-  width_ = w;
-  height_ = h;
+  setPixelSize(w, h);
   file_ = std::move(file);
 }
 
 SdlTexture::~SdlTexture() {
-  if (opaque_ && ctx_->alive) SDL_DestroyTexture(opaque_);
+  if (alphaless_ && ctx_->alive) SDL_DestroyTexture(alphaless_);
   if (tex_ && ctx_->alive) SDL_DestroyTexture(tex_);
 }
 
@@ -162,40 +162,75 @@ Ptr<Texture> SdlRenderer::loadImage(const std::string& path) {
     if (auto alive = it->second.lock()) return alive;
   }
   // The caller logs a failure: no line here, so a missing image is logged once.
-  Ptr<Texture> tex = fromSurface(IMG_Load(path.c_str()), path);
+  Ptr<Texture> tex = Renderer::loadImage(path);
   if (tex) images_[path] = tex;
   return tex;
 }
 
-Ptr<Texture> SdlRenderer::loadImageData(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) return nullptr;
-  return fromSurface(IMG_Load_RW(rw, 1), "");
+Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+    return nullptr;
+  // The decoder keeps RGBA bytes in memory order; SDL converts them to the texture's format.
+  // An image without an alpha channel is handed over as RGB, so SDL picks the same texture
+  // format for it as for any picture without alpha (and blends it the same way).
+  std::vector<uint8_t> rgb;
+  SDL_Surface* surface = nullptr;
+  if (image.alphaChannel) {
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
+                                                 image.width, image.height, 32, image.width * 4,
+                                                 SDL_PIXELFORMAT_RGBA32);
+  } else {
+    const size_t n = static_cast<size_t>(image.width) * image.height;
+    rgb.resize(n * 3);
+    for (size_t i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = image.rgba[i * 4 + k];
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,
+                                                 image.width * 3, SDL_PIXELFORMAT_RGB24);
+  }
+  if (!surface) return nullptr;
+  return fromSurface(surface, file);
+}
+
+TTF_Font* SdlRenderer::font(const std::string& path, int px) {
+  auto key = std::make_pair(path, px);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(path.c_str(), px);
+  if (font) fonts_[key] = font;
+  return font;
 }
 
 Ptr<Texture> SdlRenderer::renderText(const std::string& text, const std::string& fontPath,
                                      float size, Color4B color) {
   if (text.empty() || !ensureTtf()) return nullptr;
   int px = std::max(1, static_cast<int>(std::lround(size)));
-  auto key = std::make_pair(fontPath, px);
-  TTF_Font* font = nullptr;
-  if (auto it = fonts_.find(key); it != fonts_.end()) {
-    font = it->second;
-  } else {
-    font = TTF_OpenFont(fontPath.c_str(), px);
-    if (!font) return nullptr;
-    fonts_[key] = font;
-  }
+  TTF_Font* font1x = font(fontPath, px);
+  if (!font1x) return nullptr;
   SDL_Color c{color.r, color.g, color.b, color.a};
   // Wrap length 0: lines break at newlines only.
-  return fromSurface(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0), "");
+  Ptr<Texture> tex = fromSurface(TTF_RenderUTF8_Blended_Wrapped(font1x, text.c_str(), c, 0), "");
+  if (!tex || imageSet() != 2) return tex;
+  // With the 2x images, text is drawn at twice the size too, in the box the 1x text takes,
+  // so that a label's size does not depend on the set.
+  TTF_Font* font2x = font(fontPath, 2 * px);
+  Ptr<Texture> sharp =
+      font2x ? fromSurface(TTF_RenderUTF8_Blended_Wrapped(font2x, text.c_str(), c, 0), "")
+             : nullptr;
+  if (!sharp) return tex;
+  auto* t = static_cast<SdlTexture*>(sharp.get());
+  t->scale_ = static_cast<float>(t->pixelWidth()) / static_cast<float>(std::max(1, tex->width()));
+  t->width_ = tex->width();
+  t->height_ = tex->height();
+  return sharp;
 }
 
 Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
+  // With the 2x images a canvas has two pixels a design unit too, so that what is drawn
+  // into it (the spa's face) keeps its detail.
+  const int scale = imageSet() == 2 ? 2 : 1;
   SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, width, height);
+                                       SDL_TEXTUREACCESS_TARGET, width * scale, height * scale);
   if (!tex) {
     log("renderer: no %dx%d canvas: %s", width, height, SDL_GetError());
     return nullptr;
@@ -209,7 +244,9 @@ Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
     bindTarget(targets_.back());
   else
     SDL_SetRenderTarget(ctx_->renderer, screen_);
-  return std::make_shared<SdlTexture>(ctx_, tex, width, height, "", true);
+  auto canvas = std::make_shared<SdlTexture>(ctx_, tex, width * scale, height * scale, "", true);
+  canvas->setContentScale(static_cast<float>(scale));
+  return canvas;
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -227,7 +264,7 @@ void SdlRenderer::bindTarget(const Target& t) {
     SDL_RenderSetClipRect(ctx_->renderer, &t.clips.back());
 }
 
-void SdlRenderer::beginFrame(Color4B clearColor) {
+void SdlRenderer::onBeginFrame(Color4B clearColor) {
   flush();
   targets_.clear();
   targets_.push_back(screenTarget());
@@ -282,7 +319,7 @@ void SdlRenderer::flush() {
   indices_.clear();
 }
 
-void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
   if (targets_.empty()) {
     targets_.push_back(screenTarget());
     bindTarget(targets_.back());
@@ -318,7 +355,8 @@ void SdlRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc b
     }
   }
   if (software_) standardCorners(out);
-  int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+  // Splitting counts texels: a 2x image is split as finely as its pixels need.
+  int tw = tex ? tex->pixelWidth() : 0, th = tex ? tex->pixelHeight() : 0;
 
   if (software_ && tex && tex->premultiplied() && mode == SDL_BLENDMODE_BLEND &&
       blend.src == BlendFactor::One) {
@@ -353,25 +391,25 @@ void SdlRenderer::emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&
 
 SDL_Texture* SdlRenderer::opaqueCopy(const SdlTexture& canvas) {
   SdlTexture& c = const_cast<SdlTexture&>(canvas);
-  if (!c.opaque_) {
-    c.opaque_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, c.width(), c.height());
-    if (!c.opaque_) return nullptr;
-    SDL_SetTextureScaleMode(c.opaque_, SDL_ScaleModeLinear);
+  if (!c.alphaless_) {
+    c.alphaless_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(), c.pixelHeight());
+    if (!c.alphaless_) return nullptr;
+    SDL_SetTextureScaleMode(c.alphaless_, SDL_ScaleModeLinear);
     c.changed_ = true;
   }
   if (c.changed_) {
     flush();
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(c.opaque_, nullptr, &pixels, &pitch) != 0) return nullptr;
+    if (SDL_LockTexture(c.alphaless_, nullptr, &pixels, &pitch) != 0) return nullptr;
     SDL_SetRenderTarget(ctx_->renderer, c.sdl());
     SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels, pitch);
-    SDL_UnlockTexture(c.opaque_);
+    SDL_UnlockTexture(c.alphaless_);
     if (!targets_.empty()) bindTarget(targets_.back());
     c.changed_ = false;
   }
-  return c.opaque_;
+  return c.alphaless_;
 }
 
 // The two triangles share the diagonal from bottom right to top left: the software
@@ -456,14 +494,14 @@ void SdlRenderer::pushSplit(const SDL_Vertex (&v)[4], int texW, int texH) {
     }
 }
 
-void SdlRenderer::fillRect(const Rect& rect, Color4B color) {
+void SdlRenderer::onFillRect(const Rect& rect, Color4B color) {
   Quad q;
   Vec2 corners[4] = {{rect.minX(), rect.minY()},
                      {rect.maxX(), rect.minY()},
                      {rect.maxX(), rect.maxY()},
                      {rect.minX(), rect.maxY()}};
   for (int i = 0; i < 4; ++i) q.v[i] = Vertex{corners[i], {0, 0}, color};
-  drawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
+  onDrawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
 }
 
 SDL_Point SdlRenderer::toPixel(const Target& t, Vec2 p) const {
@@ -471,7 +509,7 @@ SDL_Point SdlRenderer::toPixel(const Target& t, Vec2 p) const {
                    static_cast<int>(std::lround((t.height - p.y) * t.scaleY))};
 }
 
-void SdlRenderer::pushClip(const Rect& rect) {
+void SdlRenderer::onPushClip(const Rect& rect) {
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
   Target& t = targets_.back();
@@ -487,14 +525,14 @@ void SdlRenderer::pushClip(const Rect& rect) {
   bindTarget(t);
 }
 
-void SdlRenderer::popClip() {
+void SdlRenderer::onPopClip() {
   flush();
   if (targets_.empty() || targets_.back().clips.empty()) return;
   targets_.back().clips.pop_back();
   bindTarget(targets_.back());
 }
 
-void SdlRenderer::endFrame() {
+void SdlRenderer::onEndFrame() {
   flush();
   targets_.resize(std::min<size_t>(targets_.size(), 1));
   if (!targets_.empty()) {
@@ -508,7 +546,7 @@ void SdlRenderer::present() {
   if (!screen_) SDL_RenderPresent(ctx_->renderer);
 }
 
-void SdlRenderer::beginCanvas(Texture* canvas) {
+void SdlRenderer::onBeginCanvas(Texture* canvas) {
   auto* tex = dynamic_cast<SdlTexture*>(canvas);
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
@@ -519,17 +557,18 @@ void SdlRenderer::beginCanvas(Texture* canvas) {
     return;
   }
   tex->changed_ = true;
-  targets_.push_back(Target{tex->sdl(), 1.0f, 1.0f, static_cast<float>(tex->height()), {}});
+  const float scale = tex->contentScale();
+  targets_.push_back(Target{tex->sdl(), scale, scale, static_cast<float>(tex->height()), {}});
   bindTarget(targets_.back());
 }
 
-void SdlRenderer::endCanvas() {
+void SdlRenderer::onEndCanvas() {
   flush();
   if (targets_.size() > 1) targets_.pop_back();
   if (!targets_.empty()) bindTarget(targets_.back());
 }
 
-void SdlRenderer::clearCanvas(Texture* canvas, Color4F color) {
+void SdlRenderer::onClearCanvas(Texture* canvas, Color4F color) {
   auto* tex = dynamic_cast<SdlTexture*>(canvas);
   if (!tex || tex->context() != ctx_.get()) return;
   flush();
@@ -576,8 +615,8 @@ std::vector<Color4B> SdlRenderer::readPixels(Texture* canvas) {
     auto* tex = dynamic_cast<SdlTexture*>(canvas);
     if (!tex || tex->context() != ctx_.get() || !tex->premultiplied()) return {};
     target = tex->sdl();
-    w = tex->width();
-    h = tex->height();
+    w = tex->pixelWidth();
+    h = tex->pixelHeight();
   }
   std::vector<Color4B> out(static_cast<size_t>(w) * h);
   SDL_SetRenderTarget(ctx_->renderer, target);

@@ -14,8 +14,8 @@
 //
 // Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
 // design area is stretched to the output (exact fit) and y is flipped. A canvas has one
-// pixel per design unit. Consecutive quads of one texture and blend go to SDL in one
-// SDL_RenderGeometry call.
+// pixel per design unit (two with the 2x images). Consecutive quads of one texture and blend
+// go to SDL in one SDL_RenderGeometry call.
 #pragma once
 #include <SDL2/SDL.h>
 
@@ -55,7 +55,7 @@ class SdlTexture : public Texture {
   SDL_Texture* tex_;
   bool premultiplied_;
   // A canvas in software: a copy without alpha, redone after the canvas changes.
-  SDL_Texture* opaque_ = nullptr;
+  SDL_Texture* alphaless_ = nullptr;
   bool changed_ = true;
 };
 
@@ -68,21 +68,10 @@ class SdlRenderer : public Renderer {
   ~SdlRenderer() override;
 
   Ptr<Texture> loadImage(const std::string& path) override;
-  Ptr<Texture> loadImageData(const std::string& bytes) override;
+  Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;
-
-  void beginFrame(Color4B clearColor) override;
-  void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
-  void fillRect(const Rect& rect, Color4B color) override;
-  void pushClip(const Rect& rect) override;
-  void popClip() override;
-  void endFrame() override;
-
-  void beginCanvas(Texture* canvas) override;
-  void clearCanvas(Texture* canvas, Color4F color) override;
-  void endCanvas() override;
 
   bool saveScreenshot(const std::string& path) override;
   void setOutputSize(int width, int height) override;
@@ -100,6 +89,17 @@ class SdlRenderer : public Renderer {
   // SDL_RenderGeometry calls issued so far (batching shows here).
   unsigned long geometryCalls() const { return geometryCalls_; }
 
+ protected:
+  void onBeginFrame(Color4B clearColor) override;
+  void onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
+  void onFillRect(const Rect& rect, Color4B color) override;
+  void onPushClip(const Rect& rect) override;
+  void onPopClip() override;
+  void onEndFrame() override;
+  void onBeginCanvas(Texture* canvas) override;
+  void onClearCanvas(Texture* canvas, Color4F color) override;
+  void onEndCanvas() override;
+
  private:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface);
   struct Target {
@@ -112,6 +112,7 @@ class SdlRenderer : public Renderer {
   Target screenTarget() const;
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
+  TTF_Font* font(const std::string& path, int px);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
   void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
   SDL_Texture* opaqueCopy(const SdlTexture& canvas);

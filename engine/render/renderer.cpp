@@ -1,0 +1,359 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+namespace {
+
+// A quad is dropped only when it lies this many target pixels clear of what shows: backends
+// round edges and clips to whole pixels, and a dropped quad must never have touched one.
+constexpr float kMarginPx = 2;
+
+// Area of a convex polygon (shoelace).
+float area(const Vec2* p, int n) {
+  float twice = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2& a = p[i];
+    const Vec2& b = p[(i + 1) % n];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+// The part of a convex polygon inside a rectangle (Sutherland-Hodgman, one edge at a time).
+float areaInside(const Vec2 (&quad)[4], const Rect& r) {
+  Vec2 a[8 + 4], b[8 + 4];
+  int n = 4;
+  std::copy(quad, quad + 4, a);
+  auto clipEdge = [&](auto inside, auto cross) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const Vec2& p = a[i];
+      const Vec2& q = a[(i + 1) % n];
+      const bool pin = inside(p), qin = inside(q);
+      if (pin) b[m++] = p;
+      if (pin != qin) b[m++] = cross(p, q);
+    }
+    n = m;
+    std::copy(b, b + m, a);
+  };
+  auto atX = [](Vec2 p, Vec2 q, float x) {
+    const float t = (x - p.x) / (q.x - p.x);
+    return Vec2{x, p.y + (q.y - p.y) * t};
+  };
+  auto atY = [](Vec2 p, Vec2 q, float y) {
+    const float t = (y - p.y) / (q.y - p.y);
+    return Vec2{p.x + (q.x - p.x) * t, y};
+  };
+  const float x0 = r.minX(), x1 = r.maxX(), y0 = r.minY(), y1 = r.maxY();
+  clipEdge([&](Vec2 p) { return p.x >= x0; }, [&](Vec2 p, Vec2 q) { return atX(p, q, x0); });
+  clipEdge([&](Vec2 p) { return p.x <= x1; }, [&](Vec2 p, Vec2 q) { return atX(p, q, x1); });
+  clipEdge([&](Vec2 p) { return p.y >= y0; }, [&](Vec2 p, Vec2 q) { return atY(p, q, y0); });
+  clipEdge([&](Vec2 p) { return p.y <= y1; }, [&](Vec2 p, Vec2 q) { return atY(p, q, y1); });
+  return n >= 3 ? area(a, n) : 0;
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  const float x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+// Blends under which a source of alpha 0 leaves the destination as it is: "over" and
+// additive. Others (overwrite, erase, multiply) change it even through a clear quad.
+bool clearLeavesDestination(BlendFunc b) {
+  using F = BlendFactor;
+  return (b.src == F::One || b.src == F::SrcAlpha) &&
+         (b.dst == F::OneMinusSrcAlpha || b.dst == F::One);
+}
+
+bool isOver(BlendFunc b) {
+  using F = BlendFactor;
+  return (b.src == F::One || b.src == F::SrcAlpha) && b.dst == F::OneMinusSrcAlpha;
+}
+
+}  // namespace
+
+void DrawStats::add(const DrawStats& o) {
+  quads += o.quads;
+  culledOutside += o.culledOutside;
+  culledClear += o.culledClear;
+  unblended += o.unblended;
+  trimmed += o.trimmed;
+  pixels += o.pixels;
+  visiblePixels += o.visiblePixels;
+}
+
+Ptr<Texture> Renderer::upload(const ImagePixels& image, const std::string& file) {
+  Ptr<Texture> texture = uploadImage(image, file);
+  if (texture) {
+    texture->opaque_ = image.opaque;
+    texture->coverage_ = image.coverage;
+  }
+  return texture;
+}
+
+Ptr<Texture> Renderer::loadImage(const std::string& path) {
+  auto image = decodeImageFile(path);
+  return image ? upload(*image, path) : nullptr;
+}
+
+Ptr<Texture> Renderer::loadImageData(const std::string& bytes) {
+  auto image = decodeImage(bytes);
+  return image ? upload(*image, "") : nullptr;
+}
+
+void Renderer::setScreen(Size design, Size pixels) {
+  if (design.width > 0 && design.height > 0) design_ = design;
+  if (pixels.width > 0 && pixels.height > 0) pixels_ = pixels;
+}
+
+Renderer::Target& Renderer::target() {
+  if (targets_.empty())
+    targets_.push_back(Target{Rect(0, 0, design_.width, design_.height),
+                              pixels_.width / design_.width,
+                              pixels_.height / design_.height,
+                              {}});
+  return targets_.back();
+}
+
+Rect Renderer::visibleRect() {
+  Target& t = target();
+  return t.clips.empty() ? t.bounds : t.clips.back();
+}
+
+bool Renderer::outside(const Vec2 (&c)[4]) {
+  const Target& t = target();
+  const Rect v = visibleRect();
+  const float mx = kMarginPx / t.pxX, my = kMarginPx / t.pxY;
+  const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  const float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+  // Written so that a NaN corner never counts as outside: the backend decides about it.
+  return x1 < v.minX() - mx || x0 > v.maxX() + mx || y1 < v.minY() - my || y0 > v.maxY() + my;
+}
+
+void Renderer::count(const Vec2 (&c)[4]) {
+  const Target& t = target();
+  const float px = t.pxX * t.pxY;
+  DrawStats s;
+  s.quads = 1;
+  s.pixels = area(c, 4) * px;
+  s.visiblePixels = areaInside(c, visibleRect()) * px;
+  if (!std::isfinite(s.pixels) || !std::isfinite(s.visiblePixels)) s.pixels = s.visiblePixels = 0;
+  frame_.add(s);
+  total_.add(s);
+}
+
+void Renderer::beginFrame(Color4B clearColor) {
+  targets_.clear();
+  target();
+  frame_ = DrawStats{};
+  onBeginFrame(clearColor);
+}
+
+void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  const bool clear = quad.v[0].color.a == 0 && quad.v[1].color.a == 0 && quad.v[2].color.a == 0 &&
+                     quad.v[3].color.a == 0;
+  if (culling_ && clear && clearLeavesDestination(blend)) {
+    ++frame_.culledClear;
+    ++total_.culledClear;
+    return;
+  }
+  if (culling_ && texture && texture->coverage() && clearLeavesDestination(blend) &&
+      drawTrimmed(texture, quad, blend))
+    return;
+  submit(texture, quad, blend);
+}
+
+void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  const Vec2 c[4] = {quad.v[0].pos, quad.v[1].pos, quad.v[2].pos, quad.v[3].pos};
+  if (culling_ && outside(c)) {
+    ++frame_.culledOutside;
+    ++total_.culledOutside;
+    return;
+  }
+  count(c);
+  // An image without a transparent pixel, drawn over at full opacity, covers what is below
+  // whole: copying it gives the same pixels as blending, for less work.
+  const bool solid = quad.v[0].color.a == 255 && quad.v[1].color.a == 255 &&
+                     quad.v[2].color.a == 255 && quad.v[3].color.a == 255;
+  if (culling_ && texture && texture->opaque() && solid && isOver(blend)) {
+    ++frame_.unblended;
+    ++total_.unblended;
+    blend = BlendFunc::DISABLE;
+  }
+  onDrawQuad(texture, quad, blend);
+}
+
+namespace {
+
+// True when uv = t / size, stored as a float, gives back exactly texel t when multiplied
+// by the size in float arithmetic: a backend that cuts uv * size to whole texels (SDL's
+// software renderer does) then reads the very texels meant.
+bool exactTexel(int t, int size) {
+  const float uv = static_cast<float>(t) / static_cast<float>(size);
+  return uv * static_cast<float>(size) == static_cast<float>(t);
+}
+
+// The edges of the pieces along one side, texels lo..hi cut near every multiple of the
+// tile size; each edge is exact (exactTexel) and shared by the pieces on both sides of it,
+// so none overlap. Empty when no such edges are found.
+std::vector<int> pieceEdges(int lo, int hi, int size) {
+  const int tile = Coverage::kTile;
+  std::vector<int> edges{lo};
+  for (int k = lo / tile + 1; k * tile < hi; ++k) {
+    int found = -1;
+    for (int d = 0; d < tile / 2 && found < 0; ++d)
+      for (int e : {k * tile - d, k * tile + d})
+        if (found < 0 && e > edges.back() && e < hi && exactTexel(e, size)) found = e;
+    if (found >= 0) edges.push_back(found);
+  }
+  edges.push_back(hi);
+  if (!exactTexel(lo, size) || !exactTexel(hi, size)) return {};
+  return edges;
+}
+
+bool powerOfTwo(float s) {
+  for (float p : {0.25f, 0.5f, 1.0f, 2.0f, 4.0f})
+    if (s == p) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blend) {
+  // Only an upright quad whose texels land one a pixel on whole pixels: there the pieces
+  // give exactly the pixels of the whole (no filtering across a piece's edge, no rounding
+  // of its corners), and the tiles left out were transparent, which changes nothing.
+  const Coverage& cov = *texture->coverage();
+  const Target& t = target();
+  if (!powerOfTwo(t.pxX) || !powerOfTwo(t.pxY)) return false;  // corners stay exact
+  auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-3f; };
+  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
+  if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
+        br.pos.x == tr.pos.x))
+    return false;
+  if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
+    return false;
+  if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
+  const float w = static_cast<float>(cov.width), h = static_cast<float>(cov.height);
+  const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
+  const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;
+  const float u0 = bl.uv.x * w, u1 = br.uv.x * w;  // texels, rows from the top
+  const float vb = bl.uv.y * h, vt = tl.uv.y * h;
+  if (!same(std::fabs(x1 - x0), std::fabs(u1 - u0)) ||
+      !same(std::fabs(y1 - y0), std::fabs(vb - vt)))
+    return false;
+  if (!whole(x0) || !whole(y0) || !whole(u0) || !whole(u1) || !whole(vb) || !whole(vt))
+    return false;
+  // In its own orientation only: backends draw mirrored images by other means, whose
+  // rounding need not match piece by piece.
+  if (!(x1 > x0 && y1 > y0 && u1 > u0 && vb > vt)) return false;
+  const int ua = static_cast<int>(std::lround(std::min(u0, u1)));
+  const int ub = static_cast<int>(std::lround(std::max(u0, u1)));
+  const int va = static_cast<int>(std::lround(std::min(vb, vt)));
+  const int vz = static_cast<int>(std::lround(std::max(vb, vt)));
+  if (ua < 0 || va < 0 || ub > cov.width || vz > cov.height || ua >= ub || va >= vz) return false;
+
+  // Texel (u, v) lands at design point (x(u), y(v)): whole texels from the quad's corner
+  // times units a pixel, exact for these scales. The pieces keep the quad's colour.
+  const float dx = 1 / t.pxX, dy = -1 / t.pxY;
+  const int iu0 = static_cast<int>(std::lround(u0)), ivb = static_cast<int>(std::lround(vb));
+  auto xAt = [&](int u) { return bl.pos.x + static_cast<float>(u - iu0) * dx; };
+  auto yAt = [&](int v) { return bl.pos.y + static_cast<float>(v - ivb) * dy; };
+  const int tile = Coverage::kTile;
+  const std::vector<int> cols = pieceEdges(ua, ub, cov.width),
+                         rows = pieceEdges(va, vz, cov.height);
+  if (cols.empty() || rows.empty()) return false;
+  // Whether anything shows in texels [u0, u1) x [v0, v1): in any tile they touch.
+  auto shows = [&](int u0, int u1, int v0, int v1) {
+    for (int r = v0 / tile; r <= (v1 - 1) / tile; ++r)
+      for (int c = u0 / tile; c <= (u1 - 1) / tile; ++c)
+        if (cov.any(c, r)) return true;
+    return false;
+  };
+  std::vector<Quad> pieces;
+  for (size_t j = 0; j + 1 < rows.size(); ++j) {
+    const int top = rows[j], bottom = rows[j + 1];
+    for (size_t i = 0; i + 1 < cols.size();) {
+      if (!shows(cols[i], cols[i + 1], top, bottom)) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;  // a run of cells that show
+      while (end + 1 < cols.size() && shows(cols[end], cols[end + 1], top, bottom)) ++end;
+      const int left = cols[i], right = cols[end];
+      const int uvs[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+      Quad p;
+      for (int k = 0; k < 4; ++k) {
+        p.v[k].uv = {static_cast<float>(uvs[k][0]) / w, static_cast<float>(uvs[k][1]) / h};
+        p.v[k].pos = {xAt(uvs[k][0]), yAt(uvs[k][1])};
+        p.v[k].color = bl.color;
+      }
+      pieces.push_back(p);
+      i = end;
+    }
+  }
+  ++frame_.trimmed;
+  ++total_.trimmed;
+  for (const Quad& p : pieces) submit(texture, p, blend);
+  return true;
+}
+
+void Renderer::fillRect(const Rect& rect, Color4B color) {
+  if (culling_ && color.a == 0) {
+    ++frame_.culledClear;
+    ++total_.culledClear;
+    return;
+  }
+  const Vec2 c[4] = {{rect.minX(), rect.minY()},
+                     {rect.maxX(), rect.minY()},
+                     {rect.maxX(), rect.maxY()},
+                     {rect.minX(), rect.maxY()}};
+  if (culling_ && outside(c)) {
+    ++frame_.culledOutside;
+    ++total_.culledOutside;
+    return;
+  }
+  count(c);
+  onFillRect(rect, color);
+}
+
+void Renderer::pushClip(const Rect& rect) {
+  Target& t = target();
+  t.clips.push_back(intersection(rect, t.clips.empty() ? t.bounds : t.clips.back()));
+  onPushClip(rect);
+}
+
+void Renderer::popClip() {
+  Target& t = target();
+  if (!t.clips.empty()) t.clips.pop_back();
+  onPopClip();
+}
+
+void Renderer::endFrame() {
+  onEndFrame();
+  targets_.resize(std::min<size_t>(targets_.size(), 1));
+  if (!targets_.empty()) targets_.back().clips.clear();
+}
+
+void Renderer::beginCanvas(Texture* canvas) {
+  target();
+  const float w = canvas ? static_cast<float>(canvas->width()) : 0;
+  const float h = canvas ? static_cast<float>(canvas->height()) : 0;
+  targets_.push_back(Target{Rect(0, 0, w, h), 1, 1, {}});
+  onBeginCanvas(canvas);
+}
+
+void Renderer::clearCanvas(Texture* canvas, Color4F color) { onClearCanvas(canvas, color); }
+
+void Renderer::endCanvas() {
+  if (targets_.size() > 1) targets_.pop_back();
+  onEndCanvas();
+}
+
+}  // namespace eng

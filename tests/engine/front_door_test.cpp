@@ -1,0 +1,226 @@
+// The renderer's front door (what it drops, what it counts, which images it copies instead
+// of blending) and the backend-neutral image decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_support.h"
+#include "engine/render/image_decode.h"
+#include "engine/render/null/null_renderer.h"
+
+namespace {
+
+using eng::BlendFactor;
+using eng::BlendFunc;
+using eng::Color4B;
+using eng::Quad;
+using eng::Rect;
+using eng::Vec2;
+
+// Records what reaches the backend.
+struct Hooks : eng::NullRenderer {
+  struct Drawn {
+    const eng::Texture* texture;
+    BlendFunc blend;
+  };
+  std::vector<Drawn> drawn;
+  int fills = 0;
+  void onDrawQuad(const eng::Texture* t, const Quad&, BlendFunc b) override {
+    drawn.push_back({t, b});
+  }
+  void onFillRect(const Rect&, Color4B) override { ++fills; }
+};
+
+struct OpaqueTexture : eng::SizedTexture {
+  OpaqueTexture() : SizedTexture(64, 64) { opaque_ = true; }
+};
+
+Quad box(float x, float y, float w, float h, uint8_t alpha = 255) {
+  Quad q;
+  Color4B c{255, 255, 255, alpha};
+  q.v[0] = {{x, y}, {0, 1}, c};
+  q.v[1] = {{x + w, y}, {1, 1}, c};
+  q.v[2] = {{x + w, y + h}, {1, 0}, c};
+  q.v[3] = {{x, y + h}, {0, 0}, c};
+  return q;
+}
+
+struct CullCase {
+  const char* name;
+  Quad quad;
+  BlendFunc blend;
+  bool drawn;
+};
+
+TEST(FrontDoor, DropsOnlyQuadsThatCannotShow) {
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED, add = BlendFunc::ADDITIVE;
+  const BlendFunc erase{BlendFactor::One, BlendFactor::Zero};
+  const BlendFunc multiply{BlendFactor::DstColor, BlendFactor::OneMinusSrcAlpha};
+  Quad oneCornerSeen = box(100, 100, 50, 50, 0);
+  oneCornerSeen.v[2].color.a = 1;
+  // A diamond whose box reaches into the screen from the left while the diamond itself is
+  // outside: kept (only the box is tested, never more than that).
+  Quad diamond;
+  diamond.v[0].pos = {-60, 0};
+  diamond.v[1].pos = {-30, -30};
+  diamond.v[2].pos = {0, 0};
+  diamond.v[3].pos = {-30, 30};
+  const CullCase cases[] = {
+      {"inside", box(100, 100, 50, 50), over, true},
+      {"straddling the left edge", box(-40, 100, 50, 50), over, true},
+      {"left of the screen", box(-60, 100, 50, 50), over, false},
+      {"above the screen", box(100, 800, 50, 50), over, false},
+      {"a pixel clear of the edge: kept", box(1025, 100, 50, 50), over, true},
+      {"three pixels clear of the edge", box(1027, 100, 50, 50), over, false},
+      {"NaN corners go to the backend", box(NAN, NAN, 50, 50), over, true},
+      {"diamond touching the corner", diamond, over, true},
+      {"clear, over", box(100, 100, 50, 50, 0), over, false},
+      {"clear, additive", box(100, 100, 50, 50, 0), add, false},
+      {"clear with one corner seen", oneCornerSeen, over, true},
+      {"clear stamp that erases", box(100, 100, 50, 50, 0), erase, true},
+      {"clear, multiplied", box(100, 100, 50, 50, 0), multiply, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hooks r;
+    r.beginFrame({});
+    r.drawQuad(nullptr, c.quad, c.blend);
+    r.endFrame();
+    EXPECT_EQ(r.drawn.size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(r.frameStats().quads, c.drawn ? 1u : 0u);
+    EXPECT_EQ(r.frameStats().quads + r.frameStats().culledOutside + r.frameStats().culledClear, 1u);
+    // With culling off everything goes through.
+    Hooks all;
+    all.setCulling(false);
+    all.drawQuad(nullptr, c.quad, c.blend);
+    EXPECT_EQ(all.drawn.size(), 1u);
+  }
+}
+
+TEST(FrontDoor, ClipsAndCanvasesAreTheTargetThatCounts) {
+  Hooks r;
+  r.beginFrame({});
+  r.pushClip(Rect(0, 0, 512, 768));
+  r.drawQuad(nullptr, box(600, 100, 50, 50), {});  // right of the clip
+  r.pushClip(Rect(256, 0, 512, 768));              // together: 256..512
+  r.drawQuad(nullptr, box(100, 100, 50, 50), {});  // left of both
+  r.drawQuad(nullptr, box(300, 100, 50, 50), {});  // inside both
+  eng::SizedTexture canvas(2048, 64);
+  r.beginCanvas(&canvas);  // a canvas has its own bounds and no clip
+  r.drawQuad(nullptr, box(1500, 10, 50, 50), {});
+  r.drawQuad(nullptr, box(1500, 100, 50, 50), {});  // above the canvas
+  r.endCanvas();
+  r.drawQuad(nullptr, box(100, 100, 50, 50), {});  // the clips hold again
+  r.popClip();
+  r.popClip();
+  r.drawQuad(nullptr, box(600, 100, 50, 50), {});
+  r.fillRect(Rect(0, 0, 1024, 768), {0, 0, 0, 0});  // a fade at its start: nothing
+  r.fillRect(Rect(0, 0, 1024, 768), {0, 0, 0, 10});
+  r.endFrame();
+  EXPECT_EQ(r.drawn.size(), 3u);
+  EXPECT_EQ(r.fills, 1);
+  EXPECT_EQ(r.frameStats().culledOutside, 4u);
+  EXPECT_EQ(r.frameStats().culledClear, 1u);
+  EXPECT_EQ(r.frameStats().quads, 4u);
+}
+
+TEST(FrontDoor, CountsPixelsOfTheFrameAndWhatShowsOfThem) {
+  Hooks r;
+  r.setScreen({1024, 768}, {2048, 1536});  // four pixels a design unit
+  r.beginFrame({});
+  r.drawQuad(nullptr, box(0, 0, 1024, 768), {});   // a whole screen
+  r.drawQuad(nullptr, box(-50, 0, 100, 100), {});  // half of it off screen
+  Quad turned;                                     // a square of side 100 on its corner
+  const float h = 70.710678f;
+  turned.v[0].pos = {500, 400 - h};
+  turned.v[1].pos = {500 + h, 400};
+  turned.v[2].pos = {500, 400 + h};
+  turned.v[3].pos = {500 - h, 400};
+  r.drawQuad(nullptr, turned, {});
+  eng::SizedTexture canvas(100, 100);
+  r.beginCanvas(&canvas);
+  r.drawQuad(nullptr, box(50, 0, 100, 100), {});  // one pixel a unit, half inside
+  r.endCanvas();
+  r.endFrame();
+  const double px = 4;
+  EXPECT_NEAR(r.frameStats().pixels, (1024.0 * 768 + 10000 + 10000) * px + 10000, 1);
+  EXPECT_NEAR(r.frameStats().visiblePixels, (1024.0 * 768 + 5000 + 10000) * px + 5000, 1);
+  // A new frame starts its own count; the total keeps every frame.
+  r.beginFrame({});
+  r.drawQuad(nullptr, box(0, 0, 10, 10), {});
+  EXPECT_NEAR(r.frameStats().pixels, 400, 0.01);
+  EXPECT_EQ(r.totalStats().quads, 5u);
+}
+
+TEST(FrontDoor, OpaqueImagesAtFullOpacityAreCopiedNotBlended) {
+  OpaqueTexture solid;
+  eng::SizedTexture seeThrough(64, 64);
+  struct Case {
+    const char* name;
+    const eng::Texture* texture;
+    uint8_t alpha;
+    BlendFunc blend;
+    bool copied;
+  } cases[] = {
+      {"opaque, over", &solid, 255, BlendFunc::ALPHA_PREMULTIPLIED, true},
+      {"opaque, straight over",
+       &solid,
+       255,
+       {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha},
+       true},
+      {"opaque, faded", &solid, 254, BlendFunc::ALPHA_PREMULTIPLIED, false},
+      {"opaque, additive", &solid, 255, BlendFunc::ADDITIVE, false},
+      {"with transparent pixels", &seeThrough, 255, BlendFunc::ALPHA_PREMULTIPLIED, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hooks r;
+    r.drawQuad(c.texture, box(0, 0, 64, 64, c.alpha), c.blend);
+    ASSERT_EQ(r.drawn.size(), 1u);
+    EXPECT_EQ(r.drawn[0].blend == BlendFunc::DISABLE, c.copied);
+    EXPECT_EQ(r.frameStats().unblended, c.copied ? 1u : 0u);
+  }
+}
+
+// ---------------------------------------------------------------- decoding
+
+TEST(ImageDecode, PixelsAndWhetherAnyIsTransparent) {
+  std::vector<uint8_t> rgba(3 * 2 * 4, 255);
+  rgba[0] = 10;  // red of the first pixel
+  auto solid = eng::decodeImage(coretest::encodePng(3, 2, 4, rgba));
+  ASSERT_TRUE(solid);
+  EXPECT_EQ(solid->width, 3);
+  EXPECT_EQ(solid->height, 2);
+  EXPECT_EQ(solid->rgba, rgba);
+  EXPECT_TRUE(solid->opaque);
+  EXPECT_TRUE(solid->alphaChannel);
+
+  rgba[5 * 4 + 3] = 254;  // the last pixel, barely see-through
+  auto almost = eng::decodeImage(coretest::encodePng(3, 2, 4, rgba));
+  ASSERT_TRUE(almost);
+  EXPECT_FALSE(almost->opaque);
+
+  auto rgb = eng::decodeImage(coretest::encodePng(2, 2, 3, std::vector<uint8_t>(12, 7)));
+  ASSERT_TRUE(rgb);
+  EXPECT_TRUE(rgb->opaque);
+  EXPECT_FALSE(rgb->alphaChannel);
+  EXPECT_EQ(rgb->rgba,
+            (std::vector<uint8_t>{7, 7, 7, 255, 7, 7, 7, 255, 7, 7, 7, 255, 7, 7, 7, 255}));
+
+  const std::string good = coretest::encodePng(3, 2, 4, rgba);
+  for (const std::string& bad : {std::string(), std::string("not an image"), good.substr(0, 40)})
+    EXPECT_FALSE(eng::decodeImage(bad));
+  EXPECT_FALSE(eng::decodeImageFile("/no/such/file.png"));
+
+  // The alpha check looks at every pixel, also past its blocks of eight.
+  std::vector<uint8_t> many(17 * 4, 255);
+  EXPECT_TRUE(eng::allOpaque(many.data(), 17));
+  for (size_t at : {0u, 7u, 8u, 16u}) {
+    many[at * 4 + 3] = 0;
+    EXPECT_FALSE(eng::allOpaque(many.data(), 17)) << at;
+    many[at * 4 + 3] = 255;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The texture cache: its memory budget with least-recently-used eviction of textures no node
+// holds, and images decoded ahead on worker threads.
+#include "engine/render/texture_cache.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core_support.h"
+#include "engine/base/log.h"
+#include "engine/render/null/null_renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Draws "pixels": images are really decoded, and their textures say whether they are opaque.
+struct PixelRenderer : eng::NullRenderer {
+  struct Made : eng::SizedTexture {
+    Made(const eng::ImagePixels& p, const std::string& f) : SizedTexture(p.width, p.height, f) {
+      opaque_ = p.opaque;
+    }
+  };
+  bool drawsPixels() const override { return true; }
+  eng::Ptr<eng::Texture> loadImage(const std::string& path) override {
+    ++plainLoads;
+    return Renderer::loadImage(path);
+  }
+  eng::Ptr<eng::Texture> uploadImage(const eng::ImagePixels& p, const std::string& f) override {
+    ++uploads;
+    return std::make_shared<Made>(p, f);
+  }
+  int plainLoads = 0, uploads = 0;
+};
+
+class TextureCacheTest : public coretest::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    eng::setLogEcho(false);
+    eng::takeLogLines();
+    eng::clearTextureCache();
+    dir_ = fs::temp_directory_path() / ("mallday_cache_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    director().setAssetRoot(dir_.string());
+  }
+  void TearDown() override {
+    director().setRenderer(nullptr);
+    eng::setTextureBudget(size_t(128) << 20);
+    eng::clearTextureCache();
+    fs::remove_all(dir_);
+    eng::setLogEcho(true);
+    CoreTest::TearDown();
+  }
+  // A w x h image: opaque, or with one see-through pixel.
+  void write(const std::string& name, int w, int h, bool opaque = true) {
+    std::vector<uint8_t> px(size_t(w) * h * 4, 200);
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    if (!opaque) px[3] = 0;
+    std::ofstream(dir_ / name, std::ios::binary) << coretest::encodePng(w, h, 4, px);
+  }
+  fs::path dir_;
+};
+
+TEST_F(TextureCacheTest, BudgetLetsGoOfTheLeastRecentlyUsedTexturesNobodyHolds) {
+  for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) write(f, 512, 512);  // 1 MB
+  eng::setTextureBudget(3u << 20);
+  auto held = eng::loadTexture("a.png");  // the oldest, but a node keeps it
+  eng::loadTexture("b.png");
+  eng::loadTexture("c.png");
+  EXPECT_EQ(eng::textureCacheStats().bytes, 3u << 20);
+  eng::loadTexture("d.png");  // over: b goes, the oldest nobody holds
+  eng::loadTexture("c.png");  // c is used again
+  eng::loadTexture("e.png");  // over: d goes, c was used after it
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.evicted, 2u);
+  EXPECT_EQ(s.textures, 3u);
+  EXPECT_EQ(s.bytes, 3u << 20);
+  EXPECT_EQ(s.peakBytes, 3u << 20);
+  EXPECT_EQ(s.created, 5u);
+  // Those kept are hits; those let go are made again.
+  for (const char* kept : {"a.png", "c.png", "e.png"}) eng::loadTexture(kept);
+  EXPECT_EQ(eng::textureCacheStats().created, 5u);
+  EXPECT_EQ(eng::loadTexture("a.png"), held);
+  eng::loadTexture("b.png");
+  EXPECT_EQ(eng::textureCacheStats().created, 6u);
+
+  // Textures in use stay whatever they cost.
+  std::vector<eng::Ptr<eng::Texture>> all;
+  for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+    all.push_back(eng::loadTexture(f));
+  eng::setTextureBudget(1u << 20);
+  EXPECT_EQ(eng::textureCacheStats().textures, 5u);
+  all.clear();
+  held.reset();
+  eng::setTextureBudget(1u << 20);
+  EXPECT_EQ(eng::textureCacheStats().textures, 1u);
+  EXPECT_EQ(eng::textureCacheStats().bytes, 1u << 20);
+}
+
+TEST_F(TextureCacheTest, ImagesDecodedAheadGiveTheSameTexturesAsLoadingThemThen) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  write("bg.png", 64, 48);
+  write("star.png", 16, 16, false);
+  write("late.png", 8, 8);
+  eng::preloadTextures({"bg.png", "star.png", "missing.png", "bg.png"});
+  EXPECT_EQ(eng::texturesOnTheirWay(), 3u);  // asked twice, decoded once
+  eng::waitForPreloads();
+  EXPECT_TRUE(eng::takeLogLines().empty());  // a missing file is told when it is asked for
+  eng::pumpTextureUploads(1000);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+  EXPECT_EQ(r.uploads, 2);
+
+  auto bg = eng::loadTexture("bg.png"), star = eng::loadTexture("star.png");
+  ASSERT_TRUE(bg && star);
+  EXPECT_EQ(bg->width(), 64);
+  EXPECT_TRUE(bg->opaque());
+  EXPECT_FALSE(star->opaque());
+  EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(eng::textureCacheStats().preloaded, 2u);
+
+  // Asked for before it was uploaded: the decoded pixels are awaited or decoded at once.
+  eng::preloadTextures({"late.png"});
+  auto late = eng::loadTexture("late.png");
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->height(), 8);
+  EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+  eng::pumpTextureUploads(1000);  // nothing left to do
+  EXPECT_EQ(r.uploads, 3);
+
+  EXPECT_FALSE(eng::loadTexture("missing.png"));
+  EXPECT_EQ(eng::takeLogLines().size(), 1u);
+
+  // Without pixels (headless) nothing is decoded ahead.
+  director().setRenderer(nullptr);
+  eng::preloadTextures({"late.png", "bg.png"});
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+}
+
+TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
+  std::ofstream(dir_ / "preload.txt") << "# comment\nSpa a.png b.png\nStreet c.png\n\nEmpty\n";
+  EXPECT_EQ(eng::sceneImages("Spa"), (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(eng::sceneImages("Street"), (std::vector<std::string>{"c.png"}));
+  EXPECT_TRUE(eng::sceneImages("Empty").empty());
+  EXPECT_TRUE(eng::sceneImages("Unknown").empty());
+  PixelRenderer r;
+  director().setRenderer(&r);
+  write("a.png", 4, 4);
+  eng::preloadScene("Spa");
+  EXPECT_EQ(eng::texturesOnTheirWay(), 2u);
+  eng::clearTextureCache();  // drops them
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+}
+
+// The 2x set: preloaded and budgeted by its own pixels (a 2x image costs four times its 1x
+// original), with the design size of the 1x image.
+TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  fs::create_directories(dir_ / "2x");
+  write("bg.png", 256, 256);
+  write("2x/bg.png", 512, 512);
+  write("only1x.png", 32, 32);
+  eng::setImageSet(2);
+  eng::preloadTextures({"bg.png", "only1x.png"});
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  auto bg = eng::loadTexture("bg.png"), one = eng::loadTexture("only1x.png");
+  eng::setImageSet(1);
+  ASSERT_TRUE(bg && one);
+  EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(bg->size(), eng::Size(256, 256));
+  EXPECT_EQ(bg->pixelWidth(), 512);
+  EXPECT_FLOAT_EQ(bg->contentScale(), 2);
+  EXPECT_EQ(bg->byteSize(), size_t(512) * 512 * 4);
+  EXPECT_EQ(one->size(), eng::Size(32, 32));
+  EXPECT_EQ(eng::textureCacheStats().bytes, size_t(512) * 512 * 4 + size_t(32) * 32 * 4);
+  // The 1x set has its own textures.
+  auto bg1 = eng::loadTexture("bg.png");
+  ASSERT_TRUE(bg1);
+  EXPECT_NE(bg1, bg);
+  EXPECT_EQ(bg1->pixelWidth(), 256);
+}
+
+}  // namespace
