@@ -18,6 +18,7 @@
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/web/web_backends.h"
+#include "engine/render/texture_cache.h"
 #include "engine/render/web/web_renderer.h"
 #include "engine/runner/runner.h"
 #include "engine/runner/script.h"
@@ -357,6 +358,8 @@ EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
   text = buf;
   return text.c_str();
 }
+// The image set the game draws with (1, or 2 on a dense screen).
+EMSCRIPTEN_KEEPALIVE int mallday_image_set() { return eng::imageSet(); }
 EMSCRIPTEN_KEEPALIVE void mallday_packs_pending(int n) {
   if (eng::web::win) eng::web::win->packsPending = n;
 }
