@@ -8,8 +8,8 @@
 //   tex->pixelWidth();    // 400 for the 2x image
 //   tex->contentScale();  // 2: pixels per design unit
 #pragma once
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "engine/base/ptr.h"

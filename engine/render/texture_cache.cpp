@@ -157,7 +157,9 @@ struct Entry {
 struct Cache {
   Renderer* renderer = nullptr;
   std::unordered_map<std::string, Entry> textures;
+  // Files that gave no image: remembered for the launch (logged once, never tried again).
   std::set<std::string> reported;
+  Ptr<Texture> placeholder;  // the renderer's
   unsigned generation = 0;
   int imageSet = 1;
   int forcedSet = 0;
@@ -190,6 +192,7 @@ Cache& cache() {
 void follow(Cache& c, Renderer& renderer) {
   if (c.renderer == &renderer) return;
   c.textures.clear();
+  c.placeholder = nullptr;
   c.stats.bytes = 0;
   c.renderer = &renderer;
 }
@@ -254,6 +257,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
   if (c.record) c.record->push_back(file);
   const Cache::Source source = sourceOf(c, file);
   const std::string& path = source.path;
+  if (c.reported.count(path)) return nullptr;  // failed before: not decoded again
   if (auto it = c.textures.find(path); it != c.textures.end()) {
     it->second.lastUse = ++c.clock;
     return it->second.texture;
@@ -271,17 +275,52 @@ Ptr<Texture> loadTexture(const std::string& file) {
   // A 2x file that does not decode: the 1x image will do.
   if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
   if (!texture) {
-    if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
-    return nullptr;  // not cached: a file made later is found then
+    c.reported.insert(path);
+    log("Missing image: %s", file.c_str());
+    return nullptr;
   }
   insert(c, path, texture);
   return texture;
+}
+
+Ptr<Texture> placeholderTexture() {
+  Renderer& renderer = activeRenderer();
+  Cache& c = cache();
+  follow(c, renderer);
+  if (c.placeholder) return c.placeholder;
+  // Magenta and white squares of 8 pixels in a dark frame: plainly not a picture of the
+  // game's, and large enough to see and to tap.
+  constexpr int kSide = kPlaceholderSide, kSquare = 8, kFrame = 2;
+  ImagePixels image;
+  image.width = image.height = kSide;
+  image.opaque = true;
+  image.alphaChannel = false;
+  image.rgba.resize(static_cast<size_t>(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* p = &image.rgba[(static_cast<size_t>(y) * kSide + x) * 4];
+      const bool frame = x < kFrame || y < kFrame || x >= kSide - kFrame || y >= kSide - kFrame;
+      const bool magenta = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+      p[0] = frame ? 40 : 255;
+      p[1] = frame ? 40 : magenta ? 0 : 255;
+      p[2] = frame ? 40 : 255;
+      p[3] = 255;
+    }
+  c.placeholder = renderer.uploadImage(image, "");
+  return c.placeholder;
+}
+
+Ptr<Texture> loadTextureOrPlaceholder(const std::string& file) {
+  if (file.empty()) return nullptr;
+  if (Ptr<Texture> t = loadTexture(file)) return t;
+  return placeholderTexture();
 }
 
 void clearTextureCache() {
   Cache& c = cache();
   c.textures.clear();
   c.reported.clear();
+  c.placeholder = nullptr;
   c.renderer = nullptr;
   c.coming.clear();
   c.order.clear();
