@@ -471,24 +471,24 @@ def make_sound(job: dict, out: str) -> None:
             music_wav(raw)
             run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "reverb", "20",
                  "norm", "-2"])
-        else:
-            channels, synth = SOUND_PRESETS[preset]
-            # The trailing gain of a preset only keeps sox from clipping: the level is set
-            # by the loudness normalisation below.
-            synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
-            length = crossfade = 0.0
-            if job.get("loop"):
-                crossfade = min(0.15, float(synth.split()[1]) / 3)
-                synth, length = loop_synth(synth, 0.1, crossfade)
-            # -R: the same noise every run, so that a sound and its figures are repeatable.
-            run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE),
-                 "-c", "1", "-b", "16", wav] + shlex.split(synth))
-            rate, x = sound_kit.read_wav(wav)
-            if job.get("loop"):
-                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate))
-            encode_normalised(x, rate, wav, out)
+            encode_mp3(wav, out, music=True)
             return
-        encode_mp3(wav, out, music=preset == "music")
+        channels, synth = SOUND_PRESETS[preset]
+        # The trailing gain of a preset only keeps sox from clipping: the level is set by the
+        # loudness normalisation below.
+        synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
+        length = crossfade = 0.0
+        if job.get("loop"):
+            crossfade = min(0.15, float(synth.split()[1]) / 3)
+            synth, length = loop_synth(synth, 0.1, crossfade)
+        # -R: the same noise every run, so that a sound and its figures are repeatable.
+        run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE), "-c", "1",
+             "-b", "16", wav] + shlex.split(synth))
+        rate, x = sound_kit.read_wav(wav)
+        if job.get("loop"):
+            x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate),
+                                        round(0.02 * rate))
+        encode_normalised(x, rate, wav, out)
 
 
 def encode_normalised(x: list[float], rate: int, wav: str, out: str) -> None:
@@ -772,6 +772,9 @@ def job_for(e: Entry) -> dict:
 def job_key(job: dict, generator_hash: str) -> str:
     h = hashlib.sha1(generator_hash.encode())
     h.update(json.dumps({k: v for k, v in job.items() if k != "art"}, sort_keys=True).encode())
+    if job["kind"] in ("sound", "voice"):
+        with open(sound_kit.__file__, "rb") as f:
+            h.update(f.read())
     if job.get("art"):
         with open(job["art"], "rb") as f:
             h.update(f.read())
@@ -906,11 +909,8 @@ def main(argv: list[str]) -> int:
             print(name)
         return 0
 
-    generator = hashlib.sha1()
-    for path in (os.path.abspath(__file__), sound_kit.__file__):
-        with open(path, "rb") as f:
-            generator.update(f.read())
-    generator_hash = generator.hexdigest()
+    with open(os.path.abspath(__file__), "rb") as f:
+        generator_hash = hashlib.sha1(f.read()).hexdigest()
     os.makedirs(out_dir, exist_ok=True)
     cache_path = os.path.join(out_dir, CACHE_FILE)
     try:

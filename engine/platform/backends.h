@@ -31,8 +31,8 @@ struct Options {
   bool nullRender = false;    // headless: sizes only, no pixels (fast)
   long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
   std::string monkeyScript;   // the monkey writes the commands it runs to this file
-  int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
   std::string preloadList;    // write the images of every scene's start to this file
+  int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
 };
 
 struct Backends {

@@ -36,8 +36,8 @@ const char* kUsage =
     "usage: mallday [--fullscreen | --windowed] [--frame WxH] [--record FILE]\n"
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
     "               [--store FILE] [--assets DIR] [--null-render]\n"
-    "               [--monkey EVENTS [--monkey-script FILE]] [--write-preload-list FILE]\n"
-    "               [--image-set 1|2]\n"
+    "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
+    "               [--write-preload-list FILE]\n"
     "       mallday --help | --version\n";
 
 const char* kHelp =
@@ -113,12 +113,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--monkey needs a number of events (1 or more)";
     } else if (arg == "--monkey-script") {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
-    } else if (arg == "--image-set") {
-      if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
-      o.imageSet = v == "1" ? 1 : 2;
     } else if (arg == "--write-preload-list") {
       if (!value(o.preloadList) || o.preloadList.empty())
         return "--write-preload-list needs a file";
+    } else if (arg == "--image-set") {
+      if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
+      o.imageSet = v == "1" ? 1 : 2;
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
     } else if (arg == "--windowed") {

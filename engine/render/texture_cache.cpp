@@ -268,6 +268,8 @@ Ptr<Texture> loadTexture(const std::string& file) {
     }
   }
   if (!texture) texture = scaled(renderer.loadImage(path), source.scale);
+  // A 2x file that does not decode: the 1x image will do.
+  if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
   if (!texture) {
     if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
     return nullptr;  // not cached: a file made later is found then

@@ -43,12 +43,19 @@ bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 
 // Runs `command` under a fresh Xvfb; its exit status. Each process starts looking for a
 // free display at a number of its own, so that tests run in parallel do not race for one.
-// The display's libraries (D-Bus, Mesa's driver) keep allocations for the life of a
-// process, so a sanitizer build checks the window processes for memory errors, not leaks.
+// Under the sanitizers LeakSanitizer watches the window processes too, with the system
+// libraries that keep allocations for the life of a process skipped (tests/sdl/lsan.supp).
+// There the window draws with SDL's software renderer: the unwinder cannot follow a stack
+// through Mesa's GL driver, which is unloaded before the leak check, so its allocations
+// could not be told from the game's own.
 int underXvfb(const std::string& env, const std::string& command, const fs::path& log) {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  std::string cmd = "ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0' " + env +
-                    " xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
+  std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+  std::string sanitizer;
+#if defined(__SANITIZE_ADDRESS__)
+  sanitizer = "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 LSAN_OPTIONS='" + lsan +
+              (lsan.empty() ? "" : ":") + "suppressions=" + MALLDAY_LSAN_SUPPRESSIONS + "' ";
+#endif
+  std::string cmd = sanitizer + env + " xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
                     " -s '-screen 0 1280x1024x24' " + command + " >'" + log.string() + "' 2>&1";
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -16,6 +16,7 @@
 #include "engine/platform/sdl/sdl_backends.h"
 #include "engine/platform/sdl/x11_watch.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "engine/runner/recorder.h"
 
 namespace eng::sdl {
 
@@ -27,57 +28,6 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
-
-// Writes the child's input as a runner script: design coordinates, with waits between the
-// events measured in game frames, so that a headless replay sees the same frames.
-class Recorder {
- public:
-  explicit Recorder(const std::string& path) {
-    if (path.empty()) return;
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-      log("record: cannot write %s", path.c_str());
-      return;
-    }
-    std::fprintf(file_, "# Input recorded in the window; replay with --headless --script.\n");
-    std::fflush(file_);
-  }
-  ~Recorder() {
-    if (file_) std::fclose(file_);
-  }
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-
-  void setFrames(long frames) { frames_ = frames; }
-  void touch(const char* op, Vec2 design) {
-    if (!file_) return;
-    waitUntilNow();
-    std::fprintf(file_, "%s %.1f %.1f\n", op, design.x, design.y);
-    std::fflush(file_);
-  }
-  void line(const char* text) {
-    if (!file_) return;
-    waitUntilNow();
-    std::fprintf(file_, "%s\n", text);
-    std::fflush(file_);
-  }
-  void finish() {
-    if (!file_) return;
-    waitUntilNow();
-    std::fflush(file_);
-  }
-
- private:
-  void waitUntilNow() {
-    long n = frames_ - written_;
-    if (n <= 0) return;
-    // A hair under n frames, so that rounding up to whole frames gives exactly n.
-    std::fprintf(file_, "wait %.4f\n", (static_cast<double>(n) - 0.01) / 60.0);
-    written_ = frames_;
-  }
-  std::FILE* file_ = nullptr;
-  long frames_ = 0, written_ = 0;
-};
 
 SDL_Renderer* createRenderer(SDL_Window* window) {
   // OpenGL first (Mesa's software driver under Xvfb), then whatever SDL offers, then the
@@ -179,7 +129,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     };
     syncFrameSize();
     director.setRenderer(renderer.get());
-    Recorder recorder(options.record);
+    runner::Recorder recorder(options.record);
 
     launch();
 
