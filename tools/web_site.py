@@ -38,8 +38,10 @@ def assign_packs(root, assets):
             if f.startswith("."):
                 continue
             rel = os.path.relpath(os.path.join(dirpath, f), assets)
-            levels = owners.get(rel, set())
-            pack = next(iter(levels)) if len(levels) == 1 and rel not in shell else "shell"
+            # An image of the 2x set goes where its 1x original goes.
+            name = rel[3:] if rel.startswith("2x/") else rel
+            levels = owners.get(name, set())
+            pack = next(iter(levels)) if len(levels) == 1 and name not in shell else "shell"
             packs.setdefault(pack, []).append(rel)
     return packs
 
