@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sdl_capture.h"
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/node/sprite.h"
@@ -29,53 +30,7 @@ namespace {
 constexpr int kSprites = 100;
 constexpr int kFullScreen = 4;
 
-// Passes quads through to the real renderer and keeps a copy of each: what the bare loop
-// replays.
-class Capture : public Renderer {
- public:
-  explicit Capture(sdl::SdlRenderer& r) : r_(r) {}
-  struct Item {
-    SDL_Texture* tex;
-    SDL_BlendMode mode;
-    SDL_Vertex v[4];
-  };
-  std::vector<Item> items;
-
-  Ptr<Texture> loadImage(const std::string& p) override { return r_.loadImage(p); }
-  Ptr<Texture> loadImageData(const std::string& b) override { return r_.loadImageData(b); }
-  Ptr<Texture> uploadImage(const ImagePixels& i, const std::string& f) override {
-    return r_.uploadImage(i, f);
-  }
-  Ptr<Texture> renderText(const std::string& t, const std::string& f, float s, Color4B c) override {
-    return r_.renderText(t, f, s, c);
-  }
-  Ptr<Texture> createCanvas(int w, int h) override { return r_.createCanvas(w, h); }
-  void onBeginFrame(Color4B c) override { r_.beginFrame(c); }
-  void onDrawQuad(const Texture* texture, const Quad& q, BlendFunc blend) override {
-    r_.drawQuad(texture, q, blend);
-    auto* t = dynamic_cast<const sdl::SdlTexture*>(texture);
-    if (!t) return;
-    Item it{t->sdl(), SDL_BLENDMODE_BLEND, {}};
-    float sx = r_.outputWidth() / 1024.0f, sy = r_.outputHeight() / 768.0f;
-    for (int i = 0; i < 4; ++i) {
-      const Vertex& v = q.v[i];
-      it.v[i].position = SDL_FPoint{v.pos.x * sx, (768 - v.pos.y) * sy};
-      it.v[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
-      it.v[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
-    }
-    items.push_back(it);
-  }
-  void onFillRect(const Rect& r, Color4B c) override { r_.fillRect(r, c); }
-  void onPushClip(const Rect& r) override { r_.pushClip(r); }
-  void onPopClip() override { r_.popClip(); }
-  void onEndFrame() override { r_.endFrame(); }
-  void onBeginCanvas(Texture* c) override { r_.beginCanvas(c); }
-  void onClearCanvas(Texture* c, Color4F col) override { r_.clearCanvas(c, col); }
-  void onEndCanvas() override { r_.endCanvas(); }
-
- private:
-  sdl::SdlRenderer& r_;
-};
+using bench::Capture;
 
 fs::path imageDir() {
   static fs::path dir = [] {
@@ -134,29 +89,8 @@ Ptr<Scene> busyScene() {
   return scene;
 }
 
-// The frame is really drawn: the software renderer runs its queue on a flush, a GPU driver
-// (Mesa's threaded one too) only once pixels are read back.
-void finish(SDL_Renderer* r) {
-  SDL_RenderFlush(r);
-  Uint32 px;
-  SDL_Rect one{0, 0, 1, 1};
-  SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
-}
-
-// The two triangles of a quad share the diagonal from bottom left to top right
-// (the plain way to write it), or from bottom right to top left, which SDL's software
-// renderer recognises as a rectangle and copies.
-void replay(SDL_Renderer* r, const std::vector<Capture::Item>& items, bool rectFriendly) {
-  static const int plain[6] = {0, 1, 2, 0, 2, 3}, friendly[6] = {1, 2, 3, 1, 3, 0};
-  const int* idx = rectFriendly ? friendly : plain;
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  for (const auto& it : items) {
-    SDL_SetTextureBlendMode(it.tex, it.mode);
-    SDL_RenderGeometry(r, it.tex, it.v, 4, idx, 6);
-  }
-  finish(r);
-}
+using bench::finish;
+using bench::replay;
 
 struct Setup {
   std::unique_ptr<sdl::SdlRenderer> renderer;

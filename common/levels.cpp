@@ -1,5 +1,9 @@
 #include "common/levels.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 #include "common/globals.h"
 #include "common/skeleton.h"
 #include "engine/render/texture_cache.h"
@@ -21,6 +25,13 @@ eng::Ptr<eng::Scene> createLevelScene(int level) {
 }
 
 namespace SceneSkeleton {
+
+void preloadOwnImages(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  if (status == 0 && name) eng::preloadScene(name);
+  std::free(name);
+}
 
 void preloadNextScenes(const std::string& scene) {
   // What a child can reach next from each screen (the street and the loading screen are

@@ -12,6 +12,8 @@
 //
 // and its header declares the members the skeleton calls through SCENE_SKELETON_MEMBERS.
 #pragma once
+#include <typeinfo>
+
 #include "common/globals.h"
 #include "engine/engine.h"
 
@@ -36,12 +38,16 @@ namespace SceneSkeleton {
 
 // Starts decoding the images of the scenes that may follow `scene` (a class name).
 void preloadNextScenes(const std::string& scene);
+// Starts decoding the images scene class `type` shows at its start that are not decoded
+// yet, on the worker threads, while its init asks for them one by one.
+void preloadOwnImages(const std::type_info& type);
 
 // createScene(): a new scene holding one T made by create(); a T whose init fails is
-// discarded and the scene stays empty. While it plays, the images of the scenes that may
-// follow it are decoded ahead.
+// discarded and the scene stays empty. Its images are decoded side by side, and while it
+// plays the images of the scenes that may follow it are decoded ahead.
 template <class T>
 eng::Ptr<eng::Scene> createScene() {
+  preloadOwnImages(typeid(T));
   auto scene = eng::Scene::create();
   if (auto layer = eng::createNode<T>()) {
     preloadNextScenes(layer->gameClassName());
@@ -95,25 +101,25 @@ void finish(T* layer, const SkeletonOptions& options) {
 
 // The members every mini-game scene declares (Touch_Disable/Enable, KeyBackOn, the touch
 // callbacks, the back key). Put in the class body; define the callbacks in the .cpp.
-#define SCENE_SKELETON_MEMBERS(Class, withKeyboard)                                     \
- public:                                                                                 \
+#define SCENE_SKELETON_MEMBERS(Class, withKeyboard)                                         \
+ public:                                                                                    \
   static eng::Ptr<eng::Scene> createScene() { return SceneSkeleton::createScene<Class>(); } \
-  void KeyBackOn() { setKeyboardEnabled(true); }                                         \
-  void KeyBackON() { KeyBackOn(); }                                                      \
-  void Touch_Enable() { SceneSkeleton::touchEnable(this, withKeyboard); }                \
-  void Touch_Disable() { SceneSkeleton::touchDisable(this, withKeyboard); }              \
-  void onKeyReleased(eng::Layer::KeyCode, eng::Event*) override {                        \
-    SceneSkeleton::openExitPopup(this);                                                  \
-  }                                                                                      \
-  virtual bool onTouchesBegan(eng::Touch* touch, eng::Event* event);                     \
-  virtual void onTouchesMoved(eng::Touch* touch, eng::Event* event);                     \
-  virtual void onTouchesEnded(eng::Touch* touch, eng::Event* event);                     \
+  void KeyBackOn() { setKeyboardEnabled(true); }                                            \
+  void KeyBackON() { KeyBackOn(); }                                                         \
+  void Touch_Enable() { SceneSkeleton::touchEnable(this, withKeyboard); }                   \
+  void Touch_Disable() { SceneSkeleton::touchDisable(this, withKeyboard); }                 \
+  void onKeyReleased(eng::Layer::KeyCode, eng::Event*) override {                           \
+    SceneSkeleton::openExitPopup(this);                                                     \
+  }                                                                                         \
+  virtual bool onTouchesBegan(eng::Touch* touch, eng::Event* event);                        \
+  virtual void onTouchesMoved(eng::Touch* touch, eng::Event* event);                        \
+  virtual void onTouchesEnded(eng::Touch* touch, eng::Event* event);                        \
   eng::Vec2 touchPoint_;
 
 // Makes a scene class known by name (the runner's `goto`, the level table of the street and
 // the loading screen). Put once in the scene's .cpp: REGISTER_SCENE(KOV_Spa_View)
-#define REGISTER_SCENE(Class)                                                   \
-  static const bool registered_##Class = [] {                                   \
-    eng::registry::addScene(#Class, [] { return Class::createScene(); });       \
-    return true;                                                                \
+#define REGISTER_SCENE(Class)                                             \
+  static const bool registered_##Class = [] {                             \
+    eng::registry::addScene(#Class, [] { return Class::createScene(); }); \
+    return true;                                                          \
   }()

@@ -101,6 +101,13 @@
           loading.style.display = 'none';
           levelPacks(levels);
         };
+        Module.onGameEnded = function () {
+          mallday.ended = true;
+          fill.parentNode.style.display = 'none';
+          what.textContent = 'Touch to play again';
+          loading.style.display = 'flex';
+          loading.addEventListener('click', function () { location.reload(); });
+        };
         unlockOnGesture();
         trapBack();
         Module.callMain([]);
@@ -140,6 +147,9 @@
   mallday.frameWork = function () {
     var f = Module.ccall('mallday_frame_work', 'string', [], []).split(' ').map(Number);
     return {frames: f[0], median: f[1], p95: f[2], max: f[3]};
+  };
+  mallday.command = function (line) {
+    return Module.ccall('mallday_command', 'string', ['string'], [line]);
   };
   mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
 

@@ -33,6 +33,9 @@ class AudioEngine {
   virtual void setEffectsVolume(float v) = 0;
   virtual float getEffectsVolume() const = 0;
   virtual void preloadEffect(const std::string& file) = 0;
+  // Once a frame from the frame loop: a backend that opens its device in the background
+  // takes it up here.
+  virtual void update() {}
   // End the service (application shutdown).
   virtual void end() {}
 };

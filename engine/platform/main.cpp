@@ -35,7 +35,7 @@ namespace {
 const char* kUsage =
     "usage: mallday [--fullscreen | --windowed] [--frame WxH] [--record FILE]\n"
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
-    "               [--store FILE] [--assets DIR] [--null-render]\n"
+    "               [--store FILE] [--assets DIR] [--null-render] [--draw-every-frame]\n"
     "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
     "               [--write-preload-list FILE]\n"
     "       mallday --help | --version\n";
@@ -56,6 +56,7 @@ const char* kHelp =
     "                      headless: a fresh temporary file)\n"
     "  --assets DIR        the asset folder (default: found beside the binary)\n"
     "  --null-render       headless without pixels (faster; no screenshots)\n"
+    "  --draw-every-frame  headless: draw each frame as the window does (benchmarks)\n"
     "  --monkey EVENTS     play that many random input events, headless\n"
     "  --monkey-script F   write the monkey's run as a runner script\n"
     "  --write-preload-list F  write the images each scene loads at its start (headless)\n"
@@ -113,6 +114,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--monkey needs a number of events (1 or more)";
     } else if (arg == "--monkey-script") {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
+    } else if (arg == "--draw-every-frame") {
+      o.drawEveryFrame = true;
     } else if (arg == "--write-preload-list") {
       if (!value(o.preloadList) || o.preloadList.empty())
         return "--write-preload-list needs a file";
@@ -217,6 +220,7 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
   }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
   if (!o.preloadList.empty()) return writePreloadList(r, o.preloadList);
+  if (o.drawEveryFrame) r.onFrame = [] { Director::get().drawFrame(); };
   if (o.script.empty()) {
     if (!o.headless) {
       // No window backend: show that the game runs, then stop.

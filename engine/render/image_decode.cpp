@@ -31,6 +31,25 @@ bool allOpaque(const uint8_t* rgba, size_t pixels) {
   return all == 255;
 }
 
+std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto c = std::make_shared<Coverage>();
+  c->width = width;
+  c->height = height;
+  c->cols = (width + Coverage::kTile - 1) / Coverage::kTile;
+  c->rows = (height + Coverage::kTile - 1) / Coverage::kTile;
+  c->cells.assign(size_t(c->cols) * c->rows, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rgba + size_t(y) * width * 4 + 3;
+    uint8_t* cells = c->cells.data() + size_t(y / Coverage::kTile) * c->cols;
+    for (int x = 0; x < width; ++x)
+      if (row[size_t(x) * 4]) cells[x / Coverage::kTile] = 1;
+  }
+  for (uint8_t cell : c->cells)
+    if (!cell) return c;
+  return nullptr;
+}
+
 std::optional<ImagePixels> decodeImage(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
@@ -45,6 +64,7 @@ std::optional<ImagePixels> decodeImage(std::string_view bytes) {
   stbi_image_free(data);
   out.alphaChannel = channels == 2 || channels == 4;
   out.opaque = !out.alphaChannel || allOpaque(out.rgba.data(), n);
+  if (!out.opaque) out.coverage = coverageOf(out.rgba.data(), w, h);
   return out;
 }
 

@@ -1,12 +1,13 @@
 // Decoding images to pixels, apart from any graphics backend: PNG and JPEG files or bytes
 // to straight-alpha RGBA. Safe on any thread (the loader runs it on worker threads); the
-// backend then uploads the pixels on the main thread (Renderer::uploadImage).
+// backend then uploads the pixels on the main thread (Renderer::upload).
 //
 //   if (auto image = eng::decodeImageFile("build/assets/KOV_MS_play.png"))
-//     texture = renderer.uploadImage(*image, "KOV_MS_play.png");
+//     texture = renderer.upload(*image, "KOV_MS_play.png");
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,16 +15,31 @@
 
 namespace eng {
 
+// Which square tiles of an image hold any pixel that is not wholly transparent: drawn
+// where a texel lands on a pixel, the empty ones can be left out.
+struct Coverage {
+  static constexpr int kTile = 32;  // texels a side
+  int width = 0, height = 0;        // of the image, in texels
+  int cols = 0, rows = 0;
+  std::vector<uint8_t> cells;  // rows top first; 1: something shows there
+  bool any(int col, int row) const { return cells[size_t(row) * cols + col] != 0; }
+};
+
 struct ImagePixels {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // 4 bytes a pixel, straight alpha, top row first
   bool opaque = false;        // no pixel is the least transparent
   bool alphaChannel = true;   // the file has one (false: RGB or grey, alpha bytes all 255)
+  // Set when some tile of the image is wholly transparent (null: every tile shows).
+  std::shared_ptr<const Coverage> coverage;
 };
 
 // Null for anything that is not a readable PNG or JPEG.
 std::optional<ImagePixels> decodeImage(std::string_view bytes);
 std::optional<ImagePixels> decodeImageFile(const std::string& path);
+
+// The coverage of RGBA pixels; null when no tile is wholly transparent.
+std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height);
 
 // True when every alpha byte of the RGBA pixels is 255.
 bool allOpaque(const uint8_t* rgba, size_t pixels);

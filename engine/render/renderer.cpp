@@ -80,18 +80,28 @@ void DrawStats::add(const DrawStats& o) {
   culledOutside += o.culledOutside;
   culledClear += o.culledClear;
   unblended += o.unblended;
+  trimmed += o.trimmed;
   pixels += o.pixels;
   visiblePixels += o.visiblePixels;
 }
 
+Ptr<Texture> Renderer::upload(const ImagePixels& image, const std::string& file) {
+  Ptr<Texture> texture = uploadImage(image, file);
+  if (texture) {
+    texture->opaque_ = image.opaque;
+    texture->coverage_ = image.coverage;
+  }
+  return texture;
+}
+
 Ptr<Texture> Renderer::loadImage(const std::string& path) {
   auto image = decodeImageFile(path);
-  return image ? uploadImage(*image, path) : nullptr;
+  return image ? upload(*image, path) : nullptr;
 }
 
 Ptr<Texture> Renderer::loadImageData(const std::string& bytes) {
   auto image = decodeImage(bytes);
-  return image ? uploadImage(*image, "") : nullptr;
+  return image ? upload(*image, "") : nullptr;
 }
 
 void Renderer::setScreen(Size design, Size pixels) {
@@ -145,7 +155,6 @@ void Renderer::beginFrame(Color4B clearColor) {
 }
 
 void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
-  const Vec2 c[4] = {quad.v[0].pos, quad.v[1].pos, quad.v[2].pos, quad.v[3].pos};
   const bool clear = quad.v[0].color.a == 0 && quad.v[1].color.a == 0 && quad.v[2].color.a == 0 &&
                      quad.v[3].color.a == 0;
   if (culling_ && clear && clearLeavesDestination(blend)) {
@@ -153,6 +162,14 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
     ++total_.culledClear;
     return;
   }
+  if (culling_ && texture && texture->coverage() && clearLeavesDestination(blend) &&
+      drawTrimmed(texture, quad, blend))
+    return;
+  submit(texture, quad, blend);
+}
+
+void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  const Vec2 c[4] = {quad.v[0].pos, quad.v[1].pos, quad.v[2].pos, quad.v[3].pos};
   if (culling_ && outside(c)) {
     ++frame_.culledOutside;
     ++total_.culledOutside;
@@ -169,6 +186,122 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
     blend = BlendFunc::DISABLE;
   }
   onDrawQuad(texture, quad, blend);
+}
+
+namespace {
+
+// True when uv = t / size, stored as a float, gives back exactly texel t when multiplied
+// by the size in float arithmetic: a backend that cuts uv * size to whole texels (SDL's
+// software renderer does) then reads the very texels meant.
+bool exactTexel(int t, int size) {
+  const float uv = static_cast<float>(t) / static_cast<float>(size);
+  return uv * static_cast<float>(size) == static_cast<float>(t);
+}
+
+// The edges of the pieces along one side, texels lo..hi cut near every multiple of the
+// tile size; each edge is exact (exactTexel) and shared by the pieces on both sides of it,
+// so none overlap. Empty when no such edges are found.
+std::vector<int> pieceEdges(int lo, int hi, int size) {
+  const int tile = Coverage::kTile;
+  std::vector<int> edges{lo};
+  for (int k = lo / tile + 1; k * tile < hi; ++k) {
+    int found = -1;
+    for (int d = 0; d < tile / 2 && found < 0; ++d)
+      for (int e : {k * tile - d, k * tile + d})
+        if (found < 0 && e > edges.back() && e < hi && exactTexel(e, size)) found = e;
+    if (found >= 0) edges.push_back(found);
+  }
+  edges.push_back(hi);
+  if (!exactTexel(lo, size) || !exactTexel(hi, size)) return {};
+  return edges;
+}
+
+bool powerOfTwo(float s) {
+  for (float p : {0.25f, 0.5f, 1.0f, 2.0f, 4.0f})
+    if (s == p) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blend) {
+  // Only an upright quad whose texels land one a pixel on whole pixels: there the pieces
+  // give exactly the pixels of the whole (no filtering across a piece's edge, no rounding
+  // of its corners), and the tiles left out were transparent, which changes nothing.
+  const Coverage& cov = *texture->coverage();
+  const Target& t = target();
+  if (!powerOfTwo(t.pxX) || !powerOfTwo(t.pxY)) return false;  // corners stay exact
+  auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-3f; };
+  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
+  if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
+        br.pos.x == tr.pos.x))
+    return false;
+  if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
+    return false;
+  if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
+  const float w = static_cast<float>(cov.width), h = static_cast<float>(cov.height);
+  const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
+  const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;
+  const float u0 = bl.uv.x * w, u1 = br.uv.x * w;  // texels, rows from the top
+  const float vb = bl.uv.y * h, vt = tl.uv.y * h;
+  if (!same(std::fabs(x1 - x0), std::fabs(u1 - u0)) ||
+      !same(std::fabs(y1 - y0), std::fabs(vb - vt)))
+    return false;
+  if (!whole(x0) || !whole(y0) || !whole(u0) || !whole(u1) || !whole(vb) || !whole(vt))
+    return false;
+  // In its own orientation only: backends draw mirrored images by other means, whose
+  // rounding need not match piece by piece.
+  if (!(x1 > x0 && y1 > y0 && u1 > u0 && vb > vt)) return false;
+  const int ua = static_cast<int>(std::lround(std::min(u0, u1)));
+  const int ub = static_cast<int>(std::lround(std::max(u0, u1)));
+  const int va = static_cast<int>(std::lround(std::min(vb, vt)));
+  const int vz = static_cast<int>(std::lround(std::max(vb, vt)));
+  if (ua < 0 || va < 0 || ub > cov.width || vz > cov.height || ua >= ub || va >= vz) return false;
+
+  // Texel (u, v) lands at design point (x(u), y(v)): whole texels from the quad's corner
+  // times units a pixel, exact for these scales. The pieces keep the quad's colour.
+  const float dx = 1 / t.pxX, dy = -1 / t.pxY;
+  const int iu0 = static_cast<int>(std::lround(u0)), ivb = static_cast<int>(std::lround(vb));
+  auto xAt = [&](int u) { return bl.pos.x + static_cast<float>(u - iu0) * dx; };
+  auto yAt = [&](int v) { return bl.pos.y + static_cast<float>(v - ivb) * dy; };
+  const int tile = Coverage::kTile;
+  const std::vector<int> cols = pieceEdges(ua, ub, cov.width),
+                         rows = pieceEdges(va, vz, cov.height);
+  if (cols.empty() || rows.empty()) return false;
+  // Whether anything shows in texels [u0, u1) x [v0, v1): in any tile they touch.
+  auto shows = [&](int u0, int u1, int v0, int v1) {
+    for (int r = v0 / tile; r <= (v1 - 1) / tile; ++r)
+      for (int c = u0 / tile; c <= (u1 - 1) / tile; ++c)
+        if (cov.any(c, r)) return true;
+    return false;
+  };
+  std::vector<Quad> pieces;
+  for (size_t j = 0; j + 1 < rows.size(); ++j) {
+    const int top = rows[j], bottom = rows[j + 1];
+    for (size_t i = 0; i + 1 < cols.size();) {
+      if (!shows(cols[i], cols[i + 1], top, bottom)) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;  // a run of cells that show
+      while (end + 1 < cols.size() && shows(cols[end], cols[end + 1], top, bottom)) ++end;
+      const int left = cols[i], right = cols[end];
+      const int uvs[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+      Quad p;
+      for (int k = 0; k < 4; ++k) {
+        p.v[k].uv = {static_cast<float>(uvs[k][0]) / w, static_cast<float>(uvs[k][1]) / h};
+        p.v[k].pos = {xAt(uvs[k][0]), yAt(uvs[k][1])};
+        p.v[k].color = bl.color;
+      }
+      pieces.push_back(p);
+      i = end;
+    }
+  }
+  ++frame_.trimmed;
+  ++total_.trimmed;
+  for (const Quad& p : pieces) submit(texture, p, blend);
+  return true;
 }
 
 void Renderer::fillRect(const Rect& rect, Color4B color) {

@@ -47,6 +47,7 @@ struct DrawStats {
   unsigned long culledOutside = 0;  // wholly outside the target or its clip
   unsigned long culledClear = 0;    // fully transparent
   unsigned long unblended = 0;      // opaque images drawn without blending
+  unsigned long trimmed = 0;        // images drawn in pieces around their empty tiles
   double pixels = 0;                // area of the quads handed over
   double visiblePixels = 0;         // the part of that area inside the target and its clip
   void add(const DrawStats& o);
@@ -62,7 +63,10 @@ class Renderer {
   virtual Ptr<Texture> loadImage(const std::string& path);
   // Decoded from bytes (a particle's embedded PNG); null when unreadable.
   virtual Ptr<Texture> loadImageData(const std::string& bytes);
-  // The backend's texture of decoded pixels (main thread). `file` names it ("" for none).
+  // The texture of decoded pixels (main thread), knowing whether it is opaque and where it
+  // is empty. `file` names it ("" for none).
+  Ptr<Texture> upload(const ImagePixels& image, const std::string& file);
+  // The backend's part of upload.
   virtual Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) = 0;
   // False for a backend that shows no pixels (the null one): images are then never
   // decoded, only their sizes read.
@@ -131,6 +135,11 @@ class Renderer {
   Target& target();
   Rect visibleRect();
   void count(const Vec2 (&corners)[4]);
+  // Culls, counts and hands one quad to the backend.
+  void submit(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // Draws an image shown one texel a pixel as the runs of its tiles that show anything;
+  // false when it is not drawn that way.
+  bool drawTrimmed(const Texture* texture, const Quad& quad, BlendFunc blend);
   // True when the quad lies wholly outside what the target shows.
   bool outside(const Vec2 (&corners)[4]);
 

@@ -8,12 +8,13 @@
 //   tex->pixelWidth();    // 400 for the 2x image
 //   tex->contentScale();  // 2: pixels per design unit
 #pragma once
-#include <cmath>
 #include <cstddef>
+#include <cmath>
 #include <string>
 
 #include "engine/base/ptr.h"
 #include "engine/base/types.h"
+#include "engine/render/image_decode.h"
 
 namespace eng {
 
@@ -45,6 +46,8 @@ class Texture {
   // The image has no transparent pixel (set by the image loader; never for text or
   // canvases): drawn over at full opacity it is copied, not blended.
   bool opaque() const { return opaque_; }
+  // Which tiles of the image show anything (null: all of them, or not known).
+  const Coverage* coverage() const { return coverage_.get(); }
   // Bytes of pixel memory it takes (4 a pixel, so a 2x image costs four times its 1x
   // original): what the texture cache budgets.
   size_t byteSize() const {
@@ -58,10 +61,12 @@ class Texture {
     pixelHeight_ = height;
     setContentScale(scale_);
   }
+  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
   int width_ = 0, height_ = 0;
+  bool opaque_ = false;
+  std::shared_ptr<const Coverage> coverage_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
-  bool opaque_ = false;
   std::string file_;
 };
 

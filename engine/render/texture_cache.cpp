@@ -263,7 +263,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     if (auto pixels = c.pool.take(*job)) {
-      texture = scaled(renderer.uploadImage(*pixels, path), source.scale);
+      texture = scaled(renderer.upload(*pixels, path), source.scale);
       if (texture) ++c.stats.preloaded;
     }
   }
@@ -399,7 +399,7 @@ void pumpTextureUploads(double milliseconds) {
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
-    if (Ptr<Texture> texture = scaled(renderer.uploadImage(*pixels, job.path), job.scale)) {
+    if (Ptr<Texture> texture = scaled(renderer.upload(*pixels, job.path), job.scale)) {
       insert(c, job.path, texture);
       ++c.stats.preloaded;
       uploaded = true;

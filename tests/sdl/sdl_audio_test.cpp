@@ -2,6 +2,7 @@
 // without one; broken or missing files stay silent with one log line.
 #include "engine/audio/sdl/sdl_audio.h"
 
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ std::string writeWav(const std::string& name, double seconds) {
 std::unique_ptr<SdlAudio> dummyDevice() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto a = std::make_unique<SdlAudio>();
+  a->waitForDevice();  // the driver is read while the device opens
   unsetenv("SDL_AUDIODRIVER");
   return a;
 }
@@ -171,6 +173,7 @@ TEST(SdlAudioFallback, NoDeviceMeansSilentWithOneLine) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
     SdlAudio audio;
+    audio.waitForDevice();
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_FALSE(audio.hasDevice());
     auto lines = eng::takeLogLines();
@@ -182,5 +185,36 @@ TEST(SdlAudioFallback, NoDeviceMeansSilentWithOneLine) {
     EXPECT_FALSE(audio.isEffectPlaying(id));
     EXPECT_TRUE(eng::takeLogLines().empty());
   }
+  eng::setLogEcho(true);
+}
+
+TEST(SdlAudioOpening, SoundsAskedForWhileTheDeviceOpensPlaySilentlyOrLate) {
+  // The device opens in the background: what the game asks for meanwhile never fails,
+  // effects of then stay silent and the music starts once the device is there.
+  eng::setLogEcho(false);
+  std::string track = writeWav("late track.wav", 2.0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    SdlAudio audio;
+    audio.setBackgroundMusicVolume(0.5f);
+    audio.playBackgroundMusic(track, true);
+    unsigned early = audio.playEffect(track);
+    audio.preloadEffect(track);
+    audio.pauseAllEffects();
+    audio.resumeAllEffects();
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.waitForDevice();
+    unsetenv("SDL_AUDIODRIVER");
+    if (audio.hasDevice()) {
+      EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+      EXPECT_NE(Mix_PlayingMusic(), 0) << "the music started late";
+      EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+      EXPECT_FALSE(audio.isEffectPlaying(early));
+      unsigned now = audio.playEffect(track);
+      EXPECT_TRUE(audio.isEffectPlaying(now));
+    }
+    audio.update();  // nothing left to take up
+  }
+  unsetenv("SDL_AUDIODRIVER");
   eng::setLogEcho(true);
 }

@@ -425,27 +425,39 @@ TEST_F(SdlRendererTest, TurnedLargeSpritesDrawWholeWithoutSeams) {
 }
 
 TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
-  // A picture without a transparent pixel is copied instead of blended, and images wholly
-  // off screen are left out: neither may change a pixel, whether upright, scaled, turned,
-  // tinted or into a canvas.
-  std::string path = (tempDir() / "stripes.png").string();
-  {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGBA32);
+  // A picture without a transparent pixel is copied instead of blended, a picture with
+  // empty tiles is drawn around them where its texels land one a pixel, and images wholly
+  // off screen are left out: none of it may change a pixel, whether upright, scaled,
+  // mirrored, turned, tinted or into a canvas.
+  auto picture = [&](const char* name, int w, int h, bool holes) {
+    std::string path = (tempDir() / name).string();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     auto* px = static_cast<Uint32*>(s->pixels);
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x)
-        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, Uint8(x * 4), Uint8(y * 5), 90, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // With holes: a ring and a dot, the rest transparent, and soft edges.
+        float d = std::hypot(x - w / 2.0f, y - h / 2.0f);
+        Uint8 a = 255;
+        if (holes)
+          a = d < 6 || (d > 30 && d < 40) ? Uint8(std::min(255.0f, 40 * std::fabs(d - 35))) : 0;
+        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, Uint8(x * 4), Uint8(y * 5), 90, a);
+      }
     IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
-  }
+    return path;
+  };
+  const std::string stripes = picture("stripes.png", 64, 48, false);
+  const std::string rings = picture("rings.png", 100, 90, true);
   auto draw = [&](bool culling) {
-    auto r = SdlRenderer::offscreen(512, 384);
+    auto r = SdlRenderer::offscreen(1024, 768);
     r->setCulling(culling);
-    auto tex = r->loadImage(path);
-    EXPECT_TRUE(tex && tex->opaque());
+    auto tex = r->loadImage(stripes), ring = r->loadImage(rings);
+    EXPECT_TRUE(tex && tex->opaque() && !tex->coverage());
+    EXPECT_TRUE(ring && !ring->opaque() && ring->coverage());
     auto canvas = r->createCanvas(128, 128);
     r->beginCanvas(canvas.get());
     r->drawQuad(tex.get(), quadAt(10, 10, 100, 70), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(20, 20, 100, 90), BlendFunc::ALPHA_PREMULTIPLIED);
     r->endCanvas();
     r->beginFrame({30, 60, 90, 255});
     r->drawQuad(tex.get(), quadAt(0, 0, 64, 48), BlendFunc::ALPHA_PREMULTIPLIED);
@@ -457,14 +469,26 @@ TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
     r->drawQuad(tex.get(), turned, BlendFunc::ALPHA_PREMULTIPLIED);
     r->drawQuad(tex.get(), quadAt(-300, 100, 200, 200), BlendFunc::ALPHA_PREMULTIPLIED);
     r->drawQuad(canvas.get(), quadAt(700, 20, 256, 256), BlendFunc::ALPHA_PREMULTIPLIED);
+    // The rings one texel a pixel: upright, faded, half off screen, and mirrored and
+    // scaled (drawn whole).
+    r->drawQuad(ring.get(), quadAt(40, 400, 100, 90), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(160, 400, 100, 90, {255, 128, 0, 160}),
+                BlendFunc::ALPHA_PREMULTIPLIED);
+    Quad mirrored = quadAt(280, 400, 100, 90);
+    for (auto& v : mirrored.v) v.uv = {1 - v.uv.x, 1 - v.uv.y};
+    r->drawQuad(ring.get(), mirrored, BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(ring.get(), quadAt(-50, 600, 100, 90), BlendFunc::ADDITIVE);
+    r->drawQuad(ring.get(), quadAt(400, 400, 150, 135), BlendFunc::ALPHA_PREMULTIPLIED);
     r->endFrame();
     EXPECT_EQ(r->frameStats().unblended, culling ? 3u : 0u);
-    EXPECT_EQ(r->frameStats().culledOutside, culling ? 1u : 0u);
+    EXPECT_EQ(r->frameStats().trimmed, culling ? 3u : 0u);
     return r->readPixels(nullptr);
   };
-  auto copied = draw(true), blended = draw(false);
-  ASSERT_EQ(copied.size(), blended.size());
+  auto quick = draw(true), whole = draw(false);
+  ASSERT_EQ(quick.size(), whole.size());
   size_t differ = 0;
-  for (size_t i = 0; i < copied.size(); ++i) differ += !(copied[i] == blended[i]);
+  for (size_t i = 0; i < quick.size(); ++i) {
+    differ += !(quick[i] == whole[i]);
+  }
   EXPECT_EQ(differ, 0u);
 }

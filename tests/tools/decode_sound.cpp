@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::sdl::SdlAudio audio;
+  audio.waitForDevice();  // it opens in the background
   if (!audio.hasDevice()) {
     std::fprintf(stderr, "decode_sound: SDL's dummy audio driver did not open\n");
     return 1;

@@ -23,33 +23,61 @@ int mixVolume(float v) { return static_cast<int>(std::lround(clamp01(v) * MIX_MA
 SdlAudio::SdlAudio() : SdlAudio(true) {}
 
 SdlAudio::SdlAudio(bool useDevice) {
-  if (useDevice)
-    open();
-  else
+  if (!useDevice) {
     log("audio: sound is off, playing silently");
+    return;
+  }
+  // SDL's own set-up once on this thread; the device itself on the opener's.
+  SDL_Init(0);
+  opener_ = std::thread([this] {
+    openError_ = openDevice();
+    opened_.store(true, std::memory_order_release);
+  });
 }
 
 SdlAudio::~SdlAudio() { end(); }
 
-void SdlAudio::open() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log("audio: no sound device (%s), playing silently", SDL_GetError());
-    return;
-  }
+std::string SdlAudio::openDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
   Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    log("audio: no sound device (%s), playing silently", Mix_GetError());
+    std::string error = Mix_GetError();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return error.empty() ? "no device" : error;
+  }
+  return "";
+}
+
+void SdlAudio::update() {
+  if (opener_.joinable() && opened_.load(std::memory_order_acquire)) takeDevice();
+}
+
+void SdlAudio::waitForDevice() {
+  if (opener_.joinable()) takeDevice();
+}
+
+void SdlAudio::takeDevice() {
+  opener_.join();
+  if (!openError_.empty()) {
+    log("audio: no sound device (%s), playing silently", openError_.c_str());
     return;
   }
   device_ = true;
   Mix_AllocateChannels(kChannels);
   channels_.assign(kChannels, Channel{});
   Mix_VolumeMusic(mixVolume(musicVolume_));
+  // Music asked for before the device was there starts now; effects of then are over.
+  silentLive_.clear();
+  if (musicPlaying_) {
+    const bool paused = musicPaused_;
+    playBackgroundMusic(musicFile_, musicLoop_);
+    if (paused) pauseBackgroundMusic();
+  }
 }
 
 void SdlAudio::end() {
+  if (opener_.joinable()) takeDevice();
   if (!device_) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();

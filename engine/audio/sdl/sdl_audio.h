@@ -2,11 +2,17 @@
 // Without a sound device the engine plays silently and says so once in the log; every
 // call keeps the same state and ids as with a device. A file that cannot be loaded stays
 // silent and is logged once. SDL_mixer has no pitch: the pitch argument is ignored.
+//
+// The device opens on a thread of its own, so that a slow or absent sound server never holds
+// up the first frame: until it is open every call works silently (effects asked for then
+// are not heard, music starts once the device is there). update() takes it up.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -18,7 +24,7 @@ namespace eng::sdl {
 
 class SdlAudio : public AudioEngine {
  public:
-  // Opens the default device, or plays silently when there is none.
+  // Opens the default device in the background, or plays silently when there is none.
   SdlAudio();
   // `useDevice` false: silent from the start (tests).
   explicit SdlAudio(bool useDevice);
@@ -44,9 +50,12 @@ class SdlAudio : public AudioEngine {
   void setEffectsVolume(float v) override;
   float getEffectsVolume() const override { return effectsVolume_; }
   void preloadEffect(const std::string& file) override;
+  void update() override;
   void end() override;
 
   bool hasDevice() const { return device_; }
+  // Waits for the device to be opened (or found missing) and takes it up (tests).
+  void waitForDevice();
   // The samples effect `file` plays, as loaded for the device: interleaved 16-bit at the
   // device's rate and channels. Empty without a device or when the file cannot be loaded.
   struct Samples {
@@ -58,11 +67,17 @@ class SdlAudio : public AudioEngine {
   bool isEffectPlaying(unsigned id) const;
 
  private:
-  void open();
+  // On the opening thread: SDL's audio and the mixer; "" when open, else why not.
+  static std::string openDevice();
+  // Main thread: the open device becomes ours, with the state set meanwhile.
+  void takeDevice();
   Mix_Chunk* chunk(const std::string& file);
   void failedOnce(const std::string& file, const char* what);
 
   bool device_ = false;
+  std::thread opener_;
+  std::atomic<bool> opened_{false};  // the opening thread is done
+  std::string openError_;            // its answer, read once opened_ is set
   std::string musicFile_;
   bool musicLoop_ = false, musicPlaying_ = false, musicPaused_ = false;
   float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/audio/audio.h"
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/sdl/sdl_backends.h"
@@ -86,6 +87,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     log("window: no video: %s", SDL_GetError());
     return 1;
   }
+  watchX11Connection();
   int w = options.frameW > 0 ? options.frameW : 1024;
   int h = options.frameH > 0 ? options.frameH : 768;
   SDL_Window* window =
@@ -297,6 +299,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       last = now;
       bool lastFrame = quitAfter > 0 && secondsSince(start) >= quitAfter;
       if (director.isAnimating()) {
+        Audio::get().update();
         director.tick(dt);
         gameTime += std::min(dt, 1.0f / 30.0f);
         director.drawFrame();

@@ -11,6 +11,7 @@
 //   mallday_packs_pending(n)   level packs still downloading (the loading screen waits)
 //   mallday_dump()             the live game's state as the runner's dump (tests)
 //   mallday_frame_work()       wasm work a frame since the last call (benchmarks)
+//   mallday_command(line)      a runner command acting at once: set, goto, push (benchmarks)
 #pragma once
 #include "engine/platform/backends.h"
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@
 #include "engine/director/director.h"
 #include "engine/platform/web/web_backends.h"
 #include "engine/render/web/web_renderer.h"
+#include "engine/runner/runner.h"
+#include "engine/runner/script.h"
 #include "engine/runner/state.h"
 #include "engine/store/store.h"
 
 // clang-format off
 EM_JS(void, md_page_first_frame, (), { if (Module.onFirstFrame) Module.onFirstFrame(); });
+EM_JS(void, md_page_game_ended, (), { if (Module.onGameEnded) Module.onGameEnded(); });
 EM_JS(void, md_audio_page, (int visible), {
   if (visible) Module.malldayAudio.resume(); else Module.malldayAudio.suspend();
 });
@@ -205,7 +209,10 @@ void frame() {
   float dt = static_cast<float>((now - win->last) / 1000.0);
   win->last = now;
   if (director.hasEnded()) {
+    // A page cannot close itself: it offers to start again.
     emscripten_cancel_main_loop();
+    Audio::get().end();
+    md_page_game_ended();
     return;
   }
   if (win->inBackground || !director.isAnimating()) return;
@@ -321,6 +328,21 @@ EMSCRIPTEN_KEEPALIVE const char* mallday_dump() {
   text = eng::runner::stateJson(eng::runner::Events{}).str();
   return text.c_str();
 }
+// One runner command that acts at once (set, goto, push) on the live game, for benchmarks;
+// "" when it worked, else the reason.
+EMSCRIPTEN_KEEPALIVE const char* mallday_command(const char* line) {
+  static std::string result;
+  static std::ostringstream out, err;
+  static eng::runner::Runner runner(eng::Application::getInstance(), nullptr, out, err);
+  eng::runner::ParsedLine parsed = eng::runner::parseLine(line ? line : "", 1);
+  const auto& c = parsed.command;
+  if (!c || (c->name != "set" && c->name != "goto" && c->name != "push"))
+    result = "only set, goto and push";
+  else
+    result = runner.execute(*c);
+  return result.c_str();
+}
+
 // The wasm work of the frames since the last call, in ms a frame: "frames median p95 max".
 EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
   static std::string text;

@@ -189,9 +189,7 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
                                                  image.width * 3, SDL_PIXELFORMAT_RGB24);
   }
   if (!surface) return nullptr;
-  Ptr<Texture> tex = fromSurface(surface, file);
-  if (tex) static_cast<SdlTexture&>(*tex).opaque_ = image.opaque;
-  return tex;
+  return fromSurface(surface, file);
 }
 
 TTF_Font* SdlRenderer::font(const std::string& path, int px) {

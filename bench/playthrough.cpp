@@ -1,0 +1,265 @@
+// The real game played by a runner script, every frame drawn at 1024 x 768 through SDL's
+// software renderer (or the window's, --gl), and per scene:
+//
+// - frames, and the screens of pixels handed to the renderer a frame (the most; "seen": the
+//   part of them inside the screen), with the quads culled;
+// - the drawn frame's time (p90), against a bare SDL loop replaying only the visible quads of
+//   that very frame on the same SDL renderer (p90 and the ratio of the two);
+// - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames;
+// and at the end the texture cache's peak and the process's peak resident memory.
+//
+//   build/playthrough tests/scripts/spa_playthrough.txt
+//   build/playthrough --no-cull --no-preload tests/scripts/spa_playthrough.txt   # as before
+//   xvfb-run -a build/playthrough --gl tests/scripts/market_playthrough.txt
+//
+// --no-cull draws every quad blended (the renderer as it was before culling), --no-preload
+// decodes no image ahead (as before the worker threads), --budget MB sets the texture budget,
+// --list-quads SCENE lists the quads of one frame of that scene, the biggest first.
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "bench/sdl_capture.h"
+#include "common/globals.h"
+#include "engine/director/director.h"
+#include "engine/platform/backends.h"
+#include "engine/platform/main.h"
+#include "engine/platform/sdl/sdl_backends.h"
+#include "engine/render/texture_cache.h"
+#include "engine/runner/state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct SceneFigures {
+  int order = 0;
+  std::vector<double> draw, bare;
+  double worstStart = 0;
+  double mostScreens = 0, mostSeen = 0;
+  unsigned long culled = 0, quads = 0;
+};
+
+bool gNoPreload = false;
+std::string gListScene;  // --list-quads: the scene whose quads are listed once
+const char* gScript = "";
+void report(const char* script);
+
+// Times each frame: what happened since the last one (update), the drawing, and the bare
+// replay of the same visible quads.
+class Measure : public bench::Capture {
+ public:
+  using Capture::Capture;
+  std::map<std::string, SceneFigures> scenes;
+  int sceneCount = 0;
+  double worstFrame = 0;
+  std::string worstScene;
+
+ protected:
+  void onBeginFrame(eng::Color4B c) override {
+    begin_ = Clock::now();
+    Capture::onBeginFrame(c);
+  }
+  // Without preloading the loader decodes nothing ahead, as before the worker threads.
+  bool drawsPixels() const override { return !gNoPreload; }
+
+  void onEndFrame() override {
+    Capture::onEndFrame();
+    SDL_Renderer* sdl = inner().sdl();
+    bench::finish(sdl);
+    const auto drawn = Clock::now();
+    bench::replay(sdl, items, true);
+    const auto bare = Clock::now();
+    const double update = last_.time_since_epoch().count() ? ms(begin_ - last_) : 0;
+    const double draw = ms(drawn - begin_);
+
+    const std::string scene = eng::runner::sceneClassName(eng::Director::get().getRunningScene());
+    SceneFigures& f = scenes[scene];
+    if (f.draw.empty()) f.order = ++sceneCount;
+    if (scene != current_) {
+      current_ = scene;
+      startFrames_ = 30;
+    }
+    if (startFrames_ > 0) {
+      --startFrames_;
+      f.worstStart = std::max(f.worstStart, update + draw);
+    }
+    if (update + draw > worstFrame) {
+      worstFrame = update + draw;
+      worstScene = scene;
+    }
+    if (scene == gListScene && f.draw.size() == 60) listQuads();
+    f.draw.push_back(draw);
+    f.bare.push_back(ms(bare - drawn));
+    const eng::DrawStats& s = frameStats();
+    const double screen = 1024.0 * 768;
+    f.mostScreens = std::max(f.mostScreens, s.pixels / screen);
+    f.mostSeen = std::max(f.mostSeen, s.visiblePixels / screen);
+    f.culled = std::max(f.culled, s.culledOutside + s.culledClear);
+    f.quads = std::max(f.quads, s.quads);
+    last_ = Clock::now();
+  }
+
+ private:
+  // The screen's quads of this frame, the biggest first, with the file each shows.
+  void listQuads() {
+    std::vector<std::pair<double, const Item*>> sized;
+    for (const Item& it : items) {
+      double a = 0;
+      for (int i = 0; i < 4; ++i) {
+        const SDL_FPoint p = it.v[i].position, q = it.v[(i + 1) % 4].position;
+        a += p.x * q.y - q.x * p.y;
+      }
+      sized.emplace_back(std::abs(a) / 2 / (1024.0 * 768), &it);
+    }
+    std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [screens, it] : sized) {
+      const char* file = it->texture ? it->texture->file().c_str() : "(fill)";
+      const char* slash = std::strrchr(file, '/');
+      std::printf("  %6.3f %s%s%s\n", screens, slash ? slash + 1 : file,
+                  it->texture && it->texture->opaque() ? " opaque" : "",
+                  it->mode == SDL_BLENDMODE_NONE ? " copied" : "");
+    }
+  }
+  Clock::time_point begin_, last_;
+  std::string current_;
+  int startFrames_ = 0;
+};
+
+double p90(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * 9 / 10)];
+}
+
+Measure* gMeasure = nullptr;
+bool gGl = false;
+bool gCull = true;
+size_t gBudget = 0;
+
+std::unique_ptr<eng::Renderer> makeRenderer(int w, int h) {
+  std::unique_ptr<eng::sdl::SdlRenderer> inner;
+  if (gGl) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* r =
+        window
+            ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+            : nullptr;
+    if (!r) return nullptr;
+    inner = eng::sdl::SdlRenderer::forWindow(r);
+  } else {
+    inner = eng::sdl::SdlRenderer::offscreen(w, h);
+  }
+  if (!inner) return nullptr;
+  // The measuring renderer owns the SDL one, and reports before it goes.
+  struct Owned : Measure {
+    explicit Owned(std::unique_ptr<eng::sdl::SdlRenderer> r) : Measure(*r), held(std::move(r)) {}
+    ~Owned() override { report(gScript); }
+    std::unique_ptr<eng::sdl::SdlRenderer> held;
+  };
+  auto m = std::make_unique<Owned>(std::move(inner));
+  m->setCulling(gCull);
+  gMeasure = m.get();
+  if (gBudget) eng::setTextureBudget(gBudget);
+  return m;
+}
+
+void report(const char* script) {
+  Measure& m = *gMeasure;
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(m.inner().sdl(), &info);
+  std::printf("%s (%s renderer%s%s)\n", script, info.name, gCull ? "" : ", no culling",
+              gNoPreload ? ", no preloading" : "");
+  std::printf("%-26s %6s %8s %6s %7s %7s %9s %9s %6s %10s\n", "scene", "frames", "screens", "seen",
+              "quads", "culled", "draw p90", "bare p90", "ratio", "start max");
+  std::vector<std::pair<int, std::string>> order;
+  for (auto& [name, f] : m.scenes) order.emplace_back(f.order, name);
+  std::sort(order.begin(), order.end());
+  for (auto& [o, name] : order) {
+    const SceneFigures& f = m.scenes[name];
+    const double d = p90(f.draw), b = p90(f.bare);
+    std::printf("%-26s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f\n", name.c_str(),
+                f.draw.size(), f.mostScreens, f.mostSeen, f.quads, f.culled, d, b,
+                b > 0 ? d / b : 0, f.worstStart);
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  const auto cache = eng::textureCacheStats();
+  std::printf(
+      "worst frame %.1f ms (%s); texture cache peak %.1f MB, %lu made, %lu let go, %lu "
+      "decoded ahead; peak resident %.1f MB\n\n",
+      m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0, cache.created, cache.evicted,
+      cache.preloaded, ru.ru_maxrss / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = {argv[0], "--headless", "--draw-every-frame"};
+  const char* script = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--gl")) {
+      gGl = true;
+    } else if (!std::strcmp(argv[i], "--no-cull")) {
+      gCull = false;
+    } else if (!std::strcmp(argv[i], "--no-preload")) {
+      gNoPreload = true;
+    } else if (!std::strcmp(argv[i], "--list-quads") && i + 1 < argc) {
+      gListScene = argv[++i];
+    } else if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) {
+      gBudget = static_cast<size_t>(std::atof(argv[++i]) * 1048576);
+    } else if (argv[i][0] == '-') {
+      args.push_back(argv[i]);  // passed on to the game (--frame, --assets...)
+      if (i + 1 < argc && argv[i + 1][0] != '-') args.push_back(argv[++i]);
+    } else {
+      script = gScript = argv[i];
+    }
+  }
+  if (!script) {
+    std::fprintf(stderr,
+                 "usage: playthrough [--gl] [--no-cull] [--no-preload] [--budget MB] SCRIPT\n");
+    return 2;
+  }
+  args.push_back("--script");
+  args.push_back(script);
+  // The options its test runs it with ("#args: --seed 3").
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#args:", 0) != 0) continue;
+    std::istringstream words(line.substr(6));
+    for (std::string w; words >> w;) args.push_back(w);
+    break;
+  }
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+  if (std::find(args.begin(), args.end(), "--assets") == args.end()) {
+    args.push_back("--assets");
+    args.push_back((exe.parent_path() / "assets").string());
+  }
+  eng::Backends b = eng::sdl::backends();
+  b.makeOffscreenRenderer = makeRenderer;
+  eng::setBackends(b);
+  std::vector<char*> argvOut;
+  for (auto& a : args) argvOut.push_back(a.data());
+  int status = eng::runMain(
+      static_cast<int>(argvOut.size()), argvOut.data(),
+      [] { return std::unique_ptr<eng::Application>(std::make_unique<Game_App>()); },
+      registerGlobals);
+  if (status != 0) std::fprintf(stderr, "the script failed (status %d)\n", status);
+  return status;
+}
