@@ -208,17 +208,21 @@ test('the store survives a reload', async () => {
   await context.close();
 });
 
-test('after one visit the game starts with the server stopped', async () => {
-  const own = await s.startServer();
+// A first visit to a server of the test's own, up to the worker that has cached the site.
+async function visitOnce(t, dir) {
+  const own = await s.startServer(dir);
+  t.after(() => own.close());
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width: 1024, height: 768});
   await page.goto(own.url);
   await s.waitForMainScreen(page);
-  // The worker has cached the whole site once it is active.
-  await page.waitForFunction(() => navigator.serviceWorker.controller ||
-                             navigator.serviceWorker.ready.then(() => true), {timeout: 30000});
   await page.evaluate(() => navigator.serviceWorker.ready);
+  return {own, context, page};
+}
+
+test('after one visit the game starts with the server stopped', async (t) => {
+  const {own, context, page} = await visitOnce(t);
   await own.close();
   await page.reload();
   await s.waitForMainScreen(page);
@@ -226,6 +230,32 @@ test('after one visit the game starts with the server stopped', async () => {
   assert.equal(d.scene, 'KOV_Main_Screen');
   await page.waitForFunction('window.mallday.allPacks', {timeout: 30000});
   await context.close();
+});
+
+test('an updated build replaces the cached one', async (t) => {
+  // A copy of the site that can be rebuilt under the test's feet.
+  const dir = s.tempDir();
+  fs.cpSync(s.SITE, dir, {recursive: true});
+  const {own, context, page} = await visitOnce(t, dir);
+  // The next build: another page and, as every build, a worker with another cache name.
+  const index = path.join(dir, 'index.html'), sw = path.join(dir, 'sw.js');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="build" content="next"><title>'));
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'mallday-next'"));
+  const next = () => page.evaluate(() => !!document.querySelector('meta[name=build]'));
+  // What the browser does on the next visit: it finds the new worker, which installs the
+  // new build whole and takes over; the page after that is the new one.
+  await page.evaluate(() => new Promise((resolve) => {
+    navigator.serviceWorker.addEventListener('controllerchange', resolve);
+    navigator.serviceWorker.getRegistration().then((r) => r.update());
+  }));
+  await page.reload();
+  await s.waitForMainScreen(page);
+  assert.ok(await next(), 'the next build is shown');
+  const keys = await page.evaluate(() => caches.keys());
+  assert.deepEqual(keys, ['mallday-next']);
+  await context.close();
+  await own.close();
+  fs.rmSync(dir, {recursive: true, force: true});
 });
 
 test('the canvas backing store follows the device pixel ratio', async () => {
