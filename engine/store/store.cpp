@@ -311,6 +311,7 @@ bool KeyValueStore::flush() {
     log("store: the old %s is kept as %s.bad", path_.c_str(), target.c_str());
     badBytes_.clear();
     badBytes_.shrink_to_fit();
+    state_ = FileState::Read;  // the copy is made: a failed write below does not redo it
   }
   std::string text = "# mallday store\n";
   for (const auto& [key, value] : values_)

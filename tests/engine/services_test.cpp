@@ -237,6 +237,22 @@ TEST(Store, BadLinesAreSkippedGoodOnesKeptAndTheOldFileSetAside) {
     EXPECT_EQ(readFile(dir / "store.txt.bad"), "kept");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"store.txt", "store.txt.bad"}));
   }
+  {
+    // The copy is made once even when the write after it fails (the file turned into a
+    // folder meanwhile): a second try keeps the copy of the old bytes.
+    TempDir dir;
+    writeFile(dir / "store.txt", "A=true\nbad\n");
+    eng::KeyValueStore s((dir / "store.txt").string());
+    ASSERT_EQ(s.fileState(), eng::KeyValueStore::FileState::BadLines);
+    fs::remove(dir / "store.txt");
+    fs::create_directory(dir / "store.txt");
+    writeFile(dir / "store.txt/x", "x");
+    EXPECT_FALSE(s.flush());
+    fs::remove_all(dir / "store.txt");
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(readFile(dir / "store.txt.bad"), "A=true\nbad\n");
+    EXPECT_TRUE(eng::KeyValueStore((dir / "store.txt").string()).getBool("A"));
+  }
   // A whole file of garbage logs a few lines, not one per line.
   TempDir dir;
   std::string garbage;
@@ -377,8 +393,7 @@ TEST(AssetRoot, BuildFolderFirstThenTheInstalledTree) {
     fs::create_directories(root / "bin");
     if (c.beside) fs::create_directories(root / "bin/assets");
     if (c.installed) fs::create_directories(root / "share/mallday/assets");
-    EXPECT_EQ(eng::defaultAssetRoot((root / "bin").string()), (root / c.expect).string())
-        << c.name;
+    EXPECT_EQ(eng::defaultAssetRoot((root / "bin").string()), (root / c.expect).string()) << c.name;
   }
 }
 
