@@ -31,9 +31,7 @@ SdlAudio::SdlAudio(bool useDevice) {
   SDL_Init(0);
   opener_ = std::thread([this] {
     openError_ = openDevice();
-    // SDL keeps per-thread data (its error text) that it frees by itself only for threads
-    // it made: this one frees its own before it ends.
-    SDL_TLSCleanup();
+    SDL_TLSCleanup();  // SDL's error text of this thread, which SDL frees only for its own
     opened_.store(true, std::memory_order_release);
   });
 }
