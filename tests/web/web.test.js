@@ -104,6 +104,37 @@ test('a real touch on play opens the street and a second one opens a shop', asyn
   await page.browserContext().close();
 });
 
+test('the street waits for level packs still downloading, then opens a shop', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  // The level packs are held back until the test lets them go.
+  const held = [];
+  let release = false;
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    if (/\/packs\/(?!shell)/.test(r.url()) && !release) held.push(r);
+    else r.continue();
+  });
+  await page.goto(site.url + '?nosw');
+  await s.waitForMainScreen(page);
+  await touchImage(page, 'KOV_MS_play.png');
+  await new Promise((r) => setTimeout(r, 3500));  // past the street's first second
+  await touchImage(page, 'Market-veg-fruit.png');
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal((await page.evaluate(() => window.mallday.dump())).scene, 'Level_screen_L',
+               'the shop does not open while its pack is not there');
+  release = true;
+  held.forEach((r) => r.continue());
+  await dumpUntil(page, settled('Level_screen_L'), 15);
+  await new Promise((r) => setTimeout(r, 1200));
+  await touchImage(page, 'Market-veg-fruit.png');
+  const d = await dumpUntil(page, (x) => x.scene === 'Vegetable_View', 15);
+  assert.equal(d.scene, 'Vegetable_View');
+  assert.equal(d.log.filter((l) => /Missing image/.test(l)).length, 0);
+  await context.close();
+});
+
 test('the back gesture, Escape and Backspace are the back key, and the page stays', async () => {
   const page = await s.openPage(browser, site.url + '?nosw');
   await s.waitForMainScreen(page);
