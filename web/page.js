@@ -16,7 +16,8 @@
   var Module = window.Module = {
     canvas: canvas,
     noInitialRun: true,
-    holdScene: 'Loading_AD',  // the loading screen waits for level packs still coming
+    // The street and the loading screen wait for level packs still coming.
+    holdScenes: ['Level_screen_L', 'Loading_AD'],
     print: function (line) { out.push(line); if (!runnerMode) console.log(line); },
     printErr: function (line) { err.push(line); if (!runnerMode) console.log(line); },
     preRun: [],

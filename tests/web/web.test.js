@@ -75,6 +75,12 @@ async function dumpUntil(page, want, seconds) {
   }
   return d;
 }
+// Waits until the game has run `seconds` worth of frames (its clock runs at least that far,
+// however slowly the machine draws).
+async function gameSeconds(page, seconds) {
+  const t0 = (await page.evaluate(() => window.mallday.dump())).t;
+  await dumpUntil(page, (x) => x.t >= t0 + seconds, 30 + seconds * 10);
+}
 const centre = (n) => [n.box[0] + n.box[2] / 2, n.box[1] + n.box[3] / 2];
 const settled = (scene) => (d) => d.scene === scene && d.input && !d.transition;
 
@@ -96,12 +102,43 @@ test('a real touch on play opens the street and a second one opens a shop', asyn
   await touchImage(page, 'KOV_MS_play.png');
   assert.equal((await dumpUntil(page, settled('Level_screen_L'), 15)).scene, 'Level_screen_L');
   assert.equal(await page.evaluate(() => window.mice), 0, 'no emulated mouse after a touch');
-  await new Promise((r) => setTimeout(r, 1200));  // the street's first second takes no taps
+  await gameSeconds(page, 1.2);  // the street's first second takes no taps
   await touchImage(page, 'Market-veg-fruit.png');
   assert.equal((await dumpUntil(page, (x) => x.scene === 'Vegetable_View', 15)).scene,
                'Vegetable_View');
   assert.deepEqual(page.problems, []);
   await page.browserContext().close();
+});
+
+test('the street waits for level packs still downloading, then opens a shop', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  // The level packs are held back until the test lets them go.
+  const held = [];
+  let release = false;
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    if (/\/packs\/(?!shell)/.test(r.url()) && !release) held.push(r);
+    else r.continue();
+  });
+  await page.goto(site.url + '?nosw');
+  await s.waitForMainScreen(page);
+  await touchImage(page, 'KOV_MS_play.png');
+  await gameSeconds(page, 3);  // past the street's first second
+  await touchImage(page, 'Market-veg-fruit.png');
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal((await page.evaluate(() => window.mallday.dump())).scene, 'Level_screen_L',
+               'the shop does not open while its pack is not there');
+  release = true;
+  held.forEach((r) => r.continue());
+  await dumpUntil(page, settled('Level_screen_L'), 15);
+  await gameSeconds(page, 1.2);
+  await touchImage(page, 'Market-veg-fruit.png');
+  const d = await dumpUntil(page, (x) => x.scene === 'Vegetable_View', 15);
+  assert.equal(d.scene, 'Vegetable_View');
+  assert.equal(d.log.filter((l) => /Missing image/.test(l)).length, 0);
+  await context.close();
 });
 
 test('the back gesture, Escape and Backspace are the back key, and the page stays', async () => {
@@ -111,7 +148,7 @@ test('the back gesture, Escape and Backspace are the back key, and the page stay
   const toStreet = async () => {
     await touchImage(page, 'KOV_MS_play.png');
     await dumpUntil(page, settled('Level_screen_L'), 15);
-    await new Promise((r) => setTimeout(r, 1200));  // the street's first second takes no keys
+    await gameSeconds(page, 1.2);  // the street's first second takes no keys
   };
   await toStreet();
   await page.evaluate(() => history.back());
@@ -121,7 +158,7 @@ test('the back gesture, Escape and Backspace are the back key, and the page stay
   await page.keyboard.press('Escape');
   assert.equal((await dumpUntil(page, settled('KOV_Main_Screen'), 15)).scene, 'KOV_Main_Screen');
   // Back on the main screen ends the game; the page stays and offers to start again.
-  await new Promise((r) => setTimeout(r, 1200));
+  await gameSeconds(page, 1.2);
   await page.keyboard.press('Backspace');
   await page.waitForFunction('window.mallday.ended', {timeout: 10000});
   assert.equal(page.url(), url);

@@ -8,7 +8,8 @@
 // the audio unlock on the first gesture, the history entry that turns the browser's back
 // gesture into the back key. It calls these exported functions:
 //   mallday_back()             the back key
-//   mallday_packs_pending(n)   level packs still downloading (the loading screen waits)
+//   mallday_packs_pending(n)   level packs still downloading (the street and the loading
+//                              screen wait)
 //   mallday_image_set()        1, or 2 when the game draws with the 2x images
 //   mallday_dump()             the live game's state as the runner's dump (tests)
 //   mallday_frame_work()       wasm work a frame since the last call (benchmarks)

@@ -31,8 +31,8 @@ EM_JS(void, md_page_game_ended, (), { if (Module.onGameEnded) Module.onGameEnded
 EM_JS(void, md_audio_page, (int visible), {
   if (visible) Module.malldayAudio.resume(); else Module.malldayAudio.suspend();
 });
-EM_JS(char*, md_hold_scene, (), {
-  var s = Module.holdScene || "";
+EM_JS(char*, md_hold_scenes, (), {
+  var s = (Module.holdScenes || []).join(" ");
   var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
   stringToUTF8(s, p, n);
   return p;
@@ -69,7 +69,7 @@ struct Window {
   Vec2 pendingView;
   int packsPending = 0;
   std::vector<double> workMs;  // wasm work of recent frames (tick and draw), for benchmarks
-  std::string holdScene;
+  std::string holdScenes;      // " A B ": scenes that wait for the level packs
   double startMs = 0;
 };
 Window* win = nullptr;
@@ -135,6 +135,14 @@ void goBackground(bool background) {
     app->applicationWillEnterForeground();
 }
 
+// The scenes that lead into a level (the street, the loading screen) wait while level packs
+// are still downloading: their clock stands still and new touches are not taken.
+bool holdingForPacks() {
+  if (win->packsPending <= 0 || win->holdScenes.empty()) return false;
+  std::string scene = runner::sceneClassName(Director::get().getRunningScene());
+  return !scene.empty() && win->holdScenes.find(" " + scene + " ") != std::string::npos;
+}
+
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
@@ -143,6 +151,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
         if (win->pointer != Window::Pointer::None) break;  // later fingers are ignored
+        if (holdingForPacks()) break;
         win->finger = t.identifier;
         press(Window::Pointer::Finger, view);
         break;
@@ -169,7 +178,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   Vec2 view = toView(e->targetX, e->targetY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (win->pointer == Window::Pointer::Finger) break;
+      if (win->pointer == Window::Pointer::Finger || holdingForPacks()) break;
       cancel();  // a second press: the first one's release went missing
       press(Window::Pointer::Mouse, view);
       break;
@@ -218,9 +227,7 @@ void frame() {
   }
   if (win->inBackground || !director.isAnimating()) return;
   // The loading screen waits for the level packs still downloading.
-  bool hold = win->packsPending > 0 && !win->holdScene.empty() &&
-              runner::sceneClassName(director.getRunningScene()) == win->holdScene;
-  director.tick(hold ? 0.0f : dt);
+  director.tick(holdingForPacks() ? 0.0f : dt);
   director.drawFrame();
   if (win->workMs.size() < 100000) win->workMs.push_back(emscripten_get_now() - now);
   if (!win->firstPresented) {
@@ -275,8 +282,8 @@ int runWindow(const Options&, const std::function<void()>& launch) {
   if (!win->renderer) return 1;
   syncFrameSize();
   Director::get().setRenderer(win->renderer.get());
-  if (char* hold = md_hold_scene()) {
-    win->holdScene = hold;
+  if (char* hold = md_hold_scenes()) {
+    win->holdScenes = " " + std::string(hold) + " ";
     std::free(hold);
   }
   restoreStore();

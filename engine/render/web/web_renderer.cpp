@@ -16,9 +16,8 @@ namespace eng::web {
 namespace {
 
 constexpr float kDesignW = 1024, kDesignH = 768;
-// Larger images are not plausible assets: refused before decoding.
-constexpr int kMaxSide = 8192;
-constexpr size_t kMaxImageBytes = 64u << 20;
+// Textures, text and canvases stay within the decoder's limits too.
+constexpr int kMaxSide = kMaxImageSide;
 // Quads in one draw call: 16-bit indices reach 65536 vertices.
 constexpr size_t kMaxQuads = 16384;
 
