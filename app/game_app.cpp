@@ -2,6 +2,7 @@
 
 #include "ads/brimlet.h"
 #include "common/globals.h"
+#include "engine/render/texture_cache.h"
 #include "menus/main_screen.h"
 
 namespace {
@@ -44,6 +45,10 @@ bool Game_App::applicationDidFinishLaunching() {
   eng::log("Framesize.width=%f ,Framesize.height=%f", frameNow.width, frameNow.height);
 
   ISIPHONE = !isNotWideFrameHeight(frameNow.height);
+
+  // The images drawn from then on come from the set the frame needs: the 2x set on a dense
+  // screen. Every size stays in design units, so nothing else changes.
+  eng::setImageSet(eng::imageSetFor(frameNow, director.getDesignResolutionSize()));
 
   director.setProjection2D();
 

@@ -64,6 +64,9 @@ bool Loading_AD::init() {
   auto barFront = eng::Sprite::create("V1_Progress_Front.png");
   barFront->setPosition(1200 * fx_, 390 * fy_ - 60);
   barFront->setScale(mean);
+  // Not part of the bar: it stands off to the right and is kept hidden, so that no stub of
+  // it shows at the screen's edge.
+  barFront->setVisible(false);
   barFront_ = addChild(barFront, 0);
 
   auto percent = eng::Label::create("0%", kFont, 40);

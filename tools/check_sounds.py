@@ -48,10 +48,13 @@ def recognise(wav: str, grammar: str, tmp: str) -> str:
     """What pocketsphinx hears in `wav`, knowing only the phrases of `grammar`."""
     speech = os.path.join(tmp, os.path.basename(wav) + ".16k.wav")
     gen_assets.run(["sox", wav, "-r", "16000", "-c", "1", "-b", "16", speech])
-    p = subprocess.run(
-        ["pocketsphinx_continuous", "-infile", speech, "-hmm", os.path.join(MODEL, "en-us"),
-         "-dict", os.path.join(MODEL, "cmudict-en-us.dict"), "-jsgf", grammar,
-         "-logfn", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        p = subprocess.run(
+            ["pocketsphinx_continuous", "-infile", speech, "-hmm", os.path.join(MODEL, "en-us"),
+             "-dict", os.path.join(MODEL, "cmudict-en-us.dict"), "-jsgf", grammar,
+             "-logfn", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    except FileNotFoundError:
+        raise RuntimeError("pocketsphinx_continuous is missing: run tools/deps.sh") from None
     if p.returncode != 0:
         raise RuntimeError(f"pocketsphinx failed on {wav}: {p.stderr.strip()}")
     return words(p.stdout)
@@ -72,11 +75,14 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
         p = subprocess.run([decoder, tmp] + files, stderr=subprocess.PIPE, text=True)
         if p.returncode != 0:
             return [line for line in p.stderr.splitlines() if line] or ["decode_sound failed"]
-        figures = {}
+        figures, loops = {}, []
         for e in entries:
             rate, x = sound_kit.read_wav(decoded(tmp, e.name))
+            loop = "loop" in e.args[1:]
             figures[e.name] = (*sound_kit.loudness(x, rate), sound_kit.peak_db(x), len(x) / rate,
-                               sound_kit.seam_problems(x, rate) if "loop" in e.args[1:] else [])
+                               sound_kit.seam_problems(x, rate) if loop else [])
+            if loop:
+                loops.append((e.name, sound_kit.seam_figures(x, rate)))
         music = [e.name for e in entries if e.kind == "sound" and e.args[0] == "music"]
         gain = music_gain_db(MUSIC_VOLUME)
         music_m = max((figures[n][1] + gain for n in music), default=-math.inf)
@@ -98,6 +104,10 @@ def check(root: str, assets: str, decoder: str, out=print) -> list[str]:
             if peak > CLIPPED:
                 problems.append(f"{e.name}: clips ({peak:.2f} dBFS)")
             problems += [f"{e.name}: {s}" for s in seams]
+        for name, (start, end, step) in loops:
+            out(f"{name}: loops with its first 20 ms at {start:+.1f} dB and its last at "
+                f"{end:+.1f} dB of its median level, a last-to-first step {step:.2f} of its "
+                "largest")
         voices = [e for e in entries if e.kind == "voice"]
         if voices:
             problems += check_voices(voices, tmp, music[:1], gain, out)
@@ -179,7 +189,9 @@ def self_test() -> int:
              for i, v in enumerate(noise)]
     trough = [v * (0.55 + 0.45 * math.cos(2 * math.pi * 4 * i / rate))
               for i, v in enumerate(noise)]  # a strong 4 Hz rhythm, in a trough at its ends
-    cases = (("faded loop", faded, ["starts", "dips"]), ("plain noise", noise, []),
+    delayed = [0.0] * 1105 + noise + [0.0] * 1000  # an MP3's encoder delay and padding left in
+    cases = (("faded loop", faded, ["starts", "ends"]), ("plain noise", noise, []),
+             ("delay and padding", delayed, ["starts", "ends"]),
              ("crossfaded", sound_kit.seamless_loop(noise, rate - 4800, 4800), []),
              ("rhythm restarted at its crest",
               sound_kit.seamless_loop(trough + trough[:4800], rate, 4800), []),
@@ -189,10 +201,36 @@ def self_test() -> int:
         got = [p.split()[0] for p in sound_kit.seam_problems(x, rate)]
         if got != want:
             problems.append(f"{name}: seam problems {got}, expected {want}")
+    problems += generated_loop_problems()
     for p in problems:
         print(f"self-test: {p}")
     print("self-test " + ("failed" if problems else "passed"))
     return 1 if problems else 0
+
+
+def generated_loop_problems() -> list[str]:
+    """The generator's loop of a 2-second preset: exactly 2 s once decoded (lame's decoder
+    drops the encoder delay and padding, as the game's does), seamless, at the target; and
+    a manifest line with an unknown option after the preset is refused."""
+    problems = []
+    with tempfile.TemporaryDirectory() as tmp:
+        mp3, wav = os.path.join(tmp, "hum.mp3"), os.path.join(tmp, "hum.wav")
+        gen_assets.make_sound({"kind": "sound", "name": "hum.mp3", "preset": "shower",
+                               "loop": True}, mp3)
+        gen_assets.run(["lame", "--quiet", "--decode", mp3, wav])
+        rate, x = sound_kit.read_wav(wav)
+        m = sound_kit.loudness(x, rate)[1]
+        if len(x) != 2 * rate:
+            problems.append(f"the 2-s loop decodes to {len(x)} samples")
+        if abs(m - sound_kit.EFFECT_TARGET) > BAND:
+            problems.append(f"the loop reads {m:.1f} LUFS")
+        problems += [f"the loop: {p}" for p in sound_kit.seam_problems(x, rate)]
+    try:
+        gen_assets.parse_line(["sound", "x.mp3", "tap", "forever"], ".", "m.txt:1")
+        problems.append("a sound with an unknown option was accepted")
+    except gen_assets.ManifestError:
+        pass
+    return problems
 
 
 def main(argv: list[str]) -> int:
@@ -206,7 +244,10 @@ def main(argv: list[str]) -> int:
         return self_test()
     if not args.assets or not args.decoder:
         ap.error("--assets and --decoder are needed")
-    problems = check(args.root, args.assets, args.decoder)
+    try:
+        problems = check(args.root, args.assets, args.decoder)
+    except (RuntimeError, OSError, gen_assets.ManifestError) as err:
+        problems = [f"error: {err}"]
     for p in problems:
         print(p)
     if problems:

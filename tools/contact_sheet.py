@@ -15,6 +15,14 @@ so no image library is needed.
     tools/contact_sheet.py --atlas levels/market/assets/manifest.txt [--out FILE]
 
 draws instead every generated image that manifest lists, with its name, on one sheet.
+
+    tools/contact_sheet.py --playthrough tests/scripts/market_playthrough.txt [--out FILE]
+
+plays that runner script (with its #args) and shows it at its key steps: a screenshot where
+each commented section of the script begins (what the sections before it did) and one at
+its end, captioned with the section's comment.
+
+--frame WxH and --banner PX set the device frame and the banner for the screenshots.
 """
 from __future__ import annotations
 
@@ -82,8 +90,8 @@ def data_uri(path: str) -> str:
 
 
 def sheet_svg(shots: list[tuple[str, str | None, str | None]], columns: int,
-              tile_w: int, tile_h: int) -> str:
-    label_h = 28
+              tile_w: int, tile_h: int, label_size: int = 16) -> str:
+    label_h = label_size + 12
     pad = 12
     rows = (len(shots) + columns - 1) // columns
     width = columns * (tile_w + pad) + pad
@@ -102,7 +110,8 @@ def sheet_svg(shots: list[tuple[str, str | None, str | None]], columns: int,
                          f'fill="#555"/><text x="{x + 8}" y="{y + 24}" font-size="14" '
                          f'font-family="DejaVu Sans, sans-serif" fill="#fff">'
                          f'{escape((error or "")[:60])}</text>')
-        parts.append(f'<text x="{x + tile_w / 2}" y="{y + tile_h + 20}" font-size="16" '
+        parts.append(f'<text x="{x + tile_w / 2}" y="{y + tile_h + label_size + 4}" '
+                     f'font-size="{label_size}" '
                      f'text-anchor="middle" font-family="DejaVu Sans, sans-serif" '
                      f'font-weight="bold" fill="#ffffff">{escape(cls)}</text>')
     parts.append("</svg>")
@@ -114,6 +123,61 @@ def render_svg(svg: str, out: str, width: int | None = None, height: int | None 
     if width and height:
         cmd += ["-w", str(width), "-h", str(height)]
     subprocess.run(cmd, input=svg.encode(), check=True)
+
+
+ARGS_RE = re.compile(r"^#args:[ \t]*(.*)$", re.M)
+
+
+def key_steps(text: str, folder: str) -> tuple[str, list[tuple[str, str]]]:
+    """The script with a screenshot where each commented section begins (after the first
+    command) and at its end; and (caption, screenshot) for each."""
+    out, steps, seen_command, in_comment = [], [], False, False
+    lines = text.splitlines()
+    for i, line in enumerate(lines):
+        stripped = line.strip()
+        is_comment = stripped.startswith("#") and not stripped.startswith("#args:")
+        if is_comment and not in_comment and seen_command:
+            shot = os.path.join(folder, f"step_{len(steps) + 1:02d}.png")
+            out.append(f'screenshot "{shot}"')
+            caption = stripped.lstrip("#").strip()
+            steps.append((caption, shot))
+        in_comment = is_comment or (in_comment and not stripped)
+        if stripped and not stripped.startswith("#"):
+            seen_command = True
+        out.append(line)
+    shot = os.path.join(folder, f"step_{len(steps) + 1:02d}.png")
+    out.append(f'screenshot "{shot}"')
+    steps.append(("the end", shot))
+    return "\n".join(out) + "\n", steps
+
+
+def playthrough(binary: str, assets: str, script: str, options: list[str], shots_dir: str,
+                out: str, columns: int) -> int:
+    with open(script, encoding="utf-8") as f:
+        text = f.read()
+    m = ARGS_RE.search(text)
+    args = m.group(1).split() if m else []
+    stepped, steps = key_steps(text, shots_dir)
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write(stepped)
+        path = f.name
+    try:
+        p = subprocess.run([binary, "--headless", "--script", path, "--assets", assets, *args,
+                            *options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           timeout=900)
+    finally:
+        os.unlink(path)
+    if p.returncode != 0:
+        tail = p.stdout.decode(errors="replace").strip().splitlines()[-3:]
+        print(f"error: {script}: exit {p.returncode}: " + " | ".join(tail), file=sys.stderr)
+        return 1
+    shots = [(f"{n}. {caption[:42]}", shot, None) for n, (caption, shot) in enumerate(steps, 1)]
+    w, h = png_size(steps[0][1])
+    tile_w = 320
+    render_svg(sheet_svg(shots, max(1, min(columns, len(shots))), tile_w, round(tile_w * h / w),
+                         label_size=12), out)
+    print(f"{len(shots)} steps of {os.path.basename(script)} on {out}")
+    return 0
 
 
 def atlas_svg(names: list[str], assets: str, columns: int = 10, cell: int = 110) -> str:
@@ -149,6 +213,8 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--main-shot", default=None, help="also write the main screen, 512x384")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2))
     ap.add_argument("--atlas", default=None, help="draw the images of this manifest instead")
+    ap.add_argument("--playthrough", default=None,
+                    help="show this runner script at its key steps instead")
     ap.add_argument("--frame", default=None, help="device frame WxH (default 1024x768)")
     ap.add_argument("--banner", type=int, default=None, help="banner height in pixels")
     args = ap.parse_args(argv)
@@ -165,15 +231,20 @@ def main(argv: list[str]) -> int:
     if not os.access(binary, os.X_OK):
         print(f"error: {binary} not built (cmake --build {args.build})", file=sys.stderr)
         return 1
+    shots_dir = os.path.abspath(args.shots or os.path.join(args.build, "screenshots"))
+    os.makedirs(shots_dir, exist_ok=True)
+    options = (["--frame", args.frame] if args.frame else []) + \
+        (["--banner", str(args.banner)] if args.banner is not None else [])
+    if args.playthrough:
+        out = os.path.abspath(args.out or os.path.join(args.build, "playthrough.png"))
+        with tempfile.TemporaryDirectory(dir=shots_dir) as folder:
+            return playthrough(binary, assets, os.path.abspath(args.playthrough), options,
+                               folder, out, max(args.columns, 5))
     classes = args.only if args.only else scene_classes(ROOT)
     if not classes:
         print("error: no REGISTER_SCENE(...) found in the sources", file=sys.stderr)
         return 1
-    shots_dir = os.path.abspath(args.shots or os.path.join(args.build, "screenshots"))
-    os.makedirs(shots_dir, exist_ok=True)
 
-    options = (["--frame", args.frame] if args.frame else []) + \
-        (["--banner", str(args.banner)] if args.banner is not None else [])
     results: dict[str, tuple[str | None, str | None]] = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         futures = {}

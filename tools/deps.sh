@@ -8,6 +8,7 @@ packages=(
   librsvg2-bin sox libsox-fmt-mp3 lame festival festvox-us-slt-hts pocketsphinx pocketsphinx-en-us
   fonts-comic-neue fonts-dseg fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri default-jdk-headless python3
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,10 +11,12 @@ drawings they point at. One asset a line, '#' starts a comment, names in double 
     font "NAME.ttf" SOURCE
 
 Images are rendered with rsvg-convert (an image without art gets a rounded placeholder with
-a label), sounds are synthesised with sox (the music track by this script), voices are spoken
-by festival; effects and voices are loudness-normalised to one level (sound_kit.py), a sound
-marked loop repeats without a seam, and all are encoded with lame. Particles are plist text
-files, fonts are copied from the Debian font packages. Every output is regenerated only when its line, its drawing or this
+a label), once at their design size and once at twice that into 2x/ (the set a dense screen
+loads; --scales 1 makes the 1x set only); sounds are synthesised with sox (the music track
+by this script), voices are spoken by festival; effects and voices are loudness-normalised
+to one level (sound_kit.py), a sound marked loop repeats without a seam, and all are encoded
+with lame. Particles are plist text files, fonts are copied from the Debian font packages.
+Every output is regenerated only when its line, its drawing or this
 script changed (a cache of keys beside the outputs); the work runs in a process pool.
 """
 from __future__ import annotations
@@ -309,8 +311,9 @@ def derive_svg(text: str, w: int, h: int, recolor: str | None, crop: str | None,
 
 
 def make_image(job: dict, out: str) -> None:
-    w, h = job["w"], job["h"]
-    cmd = ["rsvg-convert", "-w", str(w), "-h", str(h), "-f", "png", "-o", out]
+    w, h = job["w"], job["h"]  # design size: the drawing's proportions
+    scale = job.get("scale", 1)
+    cmd = ["rsvg-convert", "-w", str(w * scale), "-h", str(h * scale), "-f", "png", "-o", out]
     if job.get("art") and any(job.get(k) for k in ("recolor", "crop", "tile")):
         with open(job["art"], encoding="utf-8") as f:
             svg = derive_svg(f.read(), w, h, job.get("recolor"), job.get("crop"), job.get("tile"))
@@ -468,24 +471,24 @@ def make_sound(job: dict, out: str) -> None:
             music_wav(raw)
             run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "reverb", "20",
                  "norm", "-2"])
-        else:
-            channels, synth = SOUND_PRESETS[preset]
-            # The trailing gain of a preset only keeps sox from clipping: the level is set
-            # by the loudness normalisation below.
-            synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
-            length = crossfade = 0.0
-            if job.get("loop"):
-                crossfade = min(0.15, float(synth.split()[1]) / 3)
-                synth, length = loop_synth(synth, 0.1, crossfade)
-            # -R: the same noise every run, so that a sound and its figures are repeatable.
-            run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE),
-                 "-c", "1", "-b", "16", wav] + shlex.split(synth))
-            rate, x = sound_kit.read_wav(wav)
-            if job.get("loop"):
-                x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate))
-            encode_normalised(x, rate, wav, out)
+            encode_mp3(wav, out, music=True)
             return
-        encode_mp3(wav, out, music=preset == "music")
+        channels, synth = SOUND_PRESETS[preset]
+        # The trailing gain of a preset only keeps sox from clipping: the level is set by the
+        # loudness normalisation below.
+        synth = re.sub(r"gain (-?\d+)$", "norm -3", synth)
+        length = crossfade = 0.0
+        if job.get("loop"):
+            crossfade = min(0.15, float(synth.split()[1]) / 3)
+            synth, length = loop_synth(synth, 0.1, crossfade)
+        # -R: the same noise every run, so that a sound and its figures are repeatable.
+        run(["sox", "-R", "-r", str(RATE), "-c", str(channels), "-n", "-r", str(RATE), "-c", "1",
+             "-b", "16", wav] + shlex.split(synth))
+        rate, x = sound_kit.read_wav(wav)
+        if job.get("loop"):
+            x = sound_kit.seamless_loop(x, round(length * rate), round(crossfade * rate),
+                                        round(0.02 * rate))
+        encode_normalised(x, rate, wav, out)
 
 
 def encode_normalised(x: list[float], rate: int, wav: str, out: str) -> None:
@@ -769,6 +772,9 @@ def job_for(e: Entry) -> dict:
 def job_key(job: dict, generator_hash: str) -> str:
     h = hashlib.sha1(generator_hash.encode())
     h.update(json.dumps({k: v for k, v in job.items() if k != "art"}, sort_keys=True).encode())
+    if job["kind"] in ("sound", "voice"):
+        with open(sound_kit.__file__, "rb") as f:
+            h.update(f.read())
     if job.get("art"):
         with open(job["art"], "rb") as f:
             h.update(f.read())
@@ -824,10 +830,11 @@ def self_test() -> int:
             return buf.getvalue()
 
         ran = generate()
-        if "7 of 7 generated" not in ran:
+        if "10 of 10 generated" not in ran:  # the three images twice, at 1x and 2x
             problems.append(f"first run: {ran.strip()}")
         for name, size in (("particle_star.png", (16, 16)), ("box.png", (40, 30)),
-                           ("dot.png", (12, 10))):
+                           ("dot.png", (12, 10)), ("2x/particle_star.png", (32, 32)),
+                           ("2x/box.png", (80, 60)), ("2x/dot.png", (24, 20))):
             with open(os.path.join(out, name), "rb") as f:
                 head = f.read(24)
             if head[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", head[16:24]) != size:
@@ -842,12 +849,12 @@ def self_test() -> int:
                 problems.append("p.plist does not name its texture")
         if not os.path.getsize(os.path.join(out, "fonts", "Marker Felt.ttf")):
             problems.append("the font is empty")
-        if "0 of 7 generated" not in generate():
+        if "0 of 10 generated" not in generate():
             problems.append("an unchanged tree was generated again")
         with open(os.path.join(root, "assets", "art", "dot.svg"), "a") as f:
             f.write("\n")
         ran = generate()
-        if "2 of 7 generated" not in ran:  # both images drawn from dot.svg
+        if "4 of 10 generated" not in ran:  # both images drawn from dot.svg, in both sets
             problems.append(f"after an SVG change: {ran.strip()}")
         # A bad line is reported with its place and stops the run.
         with open(os.path.join(root, "levels", "shop", "assets", "manifest.txt"), "a") as f:
@@ -874,7 +881,17 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2))
     ap.add_argument("--list", action="store_true", help="print the asset names and stop")
     ap.add_argument("--force", action="store_true", help="regenerate everything")
+    ap.add_argument("--scales", default="1,2",
+                    help="image sets to make: 1 (design size) and 2 (2x/, twice the pixels)")
     args = ap.parse_args(argv)
+    try:
+        scales = sorted({int(v) for v in args.scales.split(",")})
+    except ValueError:
+        scales = []
+    if not scales or scales[0] != 1 or scales[-1] > 4:
+        print(f"error: --scales takes 1 and optionally 2 to 4, not '{args.scales}'",
+              file=sys.stderr)
+        return 1
     out_dir = os.path.abspath(args.out or os.path.join(args.root, "build", "assets"))
     try:
         entries = collect(args.root)
@@ -892,11 +909,8 @@ def main(argv: list[str]) -> int:
             print(name)
         return 0
 
-    generator = hashlib.sha1()
-    for path in (os.path.abspath(__file__), sound_kit.__file__):
-        with open(path, "rb") as f:
-            generator.update(f.read())
-    generator_hash = generator.hexdigest()
+    with open(os.path.abspath(__file__), "rb") as f:
+        generator_hash = hashlib.sha1(f.read()).hexdigest()
     os.makedirs(out_dir, exist_ok=True)
     cache_path = os.path.join(out_dir, CACHE_FILE)
     try:
@@ -904,9 +918,15 @@ def main(argv: list[str]) -> int:
             cache = json.load(f)
     except (OSError, ValueError):
         cache = {}
-    todo = []
+    jobs = []
     for name, e in sorted(entries.items()):
-        job = job_for(e)
+        jobs.append(job_for(e))
+        if e.kind == "image":
+            for scale in scales[1:]:
+                jobs.append(dict(job_for(e), name=f"{scale}x/{name}", scale=scale))
+    todo = []
+    for job in jobs:
+        name = job["name"]
         key = job_key(job, generator_hash)
         if (not args.force and cache.get(name) == key
                 and os.path.isfile(os.path.join(out_dir, name))):
@@ -932,7 +952,7 @@ def main(argv: list[str]) -> int:
     with open(cache_path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(cache, f, indent=0, sort_keys=True)
     os.replace(cache_path + ".tmp", cache_path)
-    print(f"assets: {len(todo)} of {len(entries)} generated in "
+    print(f"assets: {len(todo)} of {len(jobs)} generated in "
           f"{time.monotonic() - start:.1f} s into {out_dir}")
     if failures:
         for line in failures:

@@ -140,26 +140,34 @@ def normalise(x: list[float], rate: int, target: float = EFFECT_TARGET,
             break
         g = 10 ** ((target - m) / 20)
         y = [v * g for v in y]
-        if max(abs(v) for v in y) > ceiling:
-            y = _limit(y, rate, ceiling)
+        if max(abs(v) for v in y) <= ceiling:
+            return y  # a plain gain moves the loudness by exactly that much
+        y = _limit(y, rate, ceiling)
     return [max(-ceiling, min(ceiling, v)) for v in y]
 
 
-def seamless_loop(body: list[float], length: int, crossfade: int) -> list[float]:
+def seamless_loop(body: list[float], length: int, crossfade: int, edge: int = 0) -> list[float]:
     """`length` samples that repeat without a seam, from a body of at least length +
     crossfade samples: the body's continuation past `length` is faded into its head with
-    equal power, so the last sample flows into the first as it did in the body."""
+    equal power, so the last sample flows into the first as it did in the body. The loop then
+    starts where the `edge` samples (default crossfade / 8) on either side are loudest, so
+    that it never opens in a trough of its own rhythm."""
     if len(body) < length + crossfade or crossfade <= 0:
         raise ValueError("the body must run a crossfade past the loop length")
     out = body[:length]
     for i in range(crossfade):
         t = (i + 0.5) / crossfade
         out[i] = body[i] * math.sin(t * math.pi / 2) + body[length + i] * math.cos(t * math.pi / 2)
-    # A loop can start anywhere: start it at its loudest 50 ms, so that it never opens in a
-    # trough of its own rhythm.
-    n = max(1, length // 20)
-    level = envelope(out + out[:n], 1, n)
-    k = level.index(max(level)) * n
+    n = max(1, min(edge or crossfade // 8, length // 4))
+    ring = out[-n:] + out + out[:n]
+    prefix = [0.0]
+    for v in ring:
+        prefix.append(prefix[-1] + v * v)
+
+    def seam(k: int) -> float:  # the quieter side of a start at k (ring[k + n] is out[k])
+        return min(prefix[k + n] - prefix[k], prefix[k + 2 * n] - prefix[k + n])
+
+    k = max(range(0, length, max(1, n // 4)), key=seam)
     return out[k:] + out[:k]
 
 
@@ -169,32 +177,38 @@ def envelope(x: list[float], rate: int, window: float = 0.05) -> list[float]:
     return [math.sqrt(sum(v * v for v in x[i:i + n]) / n) for i in range(0, len(x) - n + 1, n)]
 
 
-def seam_problems(x: list[float], rate: int, window: float = 0.05) -> list[str]:
-    """What keeps a looped sound from repeating seamlessly: silence at its start, or a dip
-    in level where its end runs into its start (the sound played twice in a row), measured
-    against its median level."""
-    n = int(window * rate)
-    if len(x) < 4 * n:
-        return [f"shorter than {4 * window:.2f} s"]
-    body = sorted(envelope(x, rate, window))
-    median = body[len(body) // 2]
-    if median <= 0:
+def seam_figures(x: list[float], rate: int, edge: float = 0.02) -> tuple[float, float, float]:
+    """How a looped sound repeats: the level of its first and of its last `edge` seconds
+    (where it runs into its start again) in dB against its median level over windows of that
+    length, and the step from its last sample to its first against its own largest steps
+    (above 1: a click). An MP3 decoded with its encoder delay or padding left in shows here
+    as silence at the start or the end."""
+    n = max(1, int(edge * rate))
+    level = sorted(envelope(x, rate, edge))
+    median = level[len(level) // 2] if level else 0.0
+
+    def db(seg: list[float]) -> float:
+        rms = math.sqrt(sum(v * v for v in seg) / len(seg))
+        return 20 * math.log10(max(rms, 1e-9) / median) if median > 0 else -math.inf
+
+    steps = sorted(abs(x[i + 1] - x[i]) for i in range(len(x) - 1))
+    step = abs(x[0] - x[-1]) / (2 * steps[int(0.999 * (len(steps) - 1))] + 1e-3)
+    return db(x[:n]), db(x[-n:]), step
+
+
+def seam_problems(x: list[float], rate: int, edge: float = 0.02) -> list[str]:
+    """What keeps a looped sound from repeating seamlessly: a start or an end more than 6 dB
+    under its median level (a dip each time it loops), or a click where it loops."""
+    if len(x) < 10 * int(edge * rate):
+        return [f"shorter than {10 * edge:.2f} s"]
+    start, end, step = seam_figures(x, rate, edge)
+    if start == -math.inf:
         return ["silent"]
     problems = []
-
-    def rms(seg: list[float]) -> float:
-        return math.sqrt(sum(v * v for v in seg) / len(seg))
-
-    start = rms(x[:n // 2])
-    seam = rms(x[-n // 2:] + x[:n // 2])
-    if start < 0.5 * median:
-        problems.append(f"starts {20 * math.log10(max(start, 1e-9) / median):.1f} dB below "
-                        "its median level")
-    if seam < 0.5 * median:
-        problems.append(f"dips {20 * math.log10(max(seam, 1e-9) / median):.1f} dB where it "
-                        "loops")
-    # A step between the last and the first sample far beyond the sound's own steps clicks.
-    steps = sorted(abs(x[i + 1] - x[i]) for i in range(len(x) - 1))
-    if abs(x[0] - x[-1]) > 2 * steps[int(0.999 * (len(steps) - 1))] + 1e-3:
+    if start < -6:
+        problems.append(f"starts {start:.1f} dB below its median level")
+    if end < -6:
+        problems.append(f"ends {end:.1f} dB below its median level, a dip where it loops")
+    if step > 1:
         problems.append("clicks where it loops")
     return problems

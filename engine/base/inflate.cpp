@@ -32,4 +32,45 @@ std::string inflateBytes(std::string_view in, size_t limit) {
 }
 
 }  // namespace eng
+#else
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+
+namespace eng {
+
+std::string inflateBytes(std::string_view in, size_t limit) {
+  if (in.size() < 2 || in.size() > 0x7FFFFFFF) return {};
+  auto b = reinterpret_cast<const unsigned char*>(in.data());
+  size_t at = 0;
+  bool zlibHeader = true;
+  if (b[0] == 0x1F && b[1] == 0x8B) {
+    // gzip: a fixed header, optional fields, then raw deflate (the 8-byte trailer is left).
+    if (in.size() < 18 || b[2] != 8) return {};
+    unsigned flags = b[3];
+    at = 10;
+    if (flags & 4) {
+      if (at + 2 > in.size()) return {};
+      at += 2 + (b[at] | (b[at + 1] << 8));
+    }
+    for (unsigned bit : {8u, 16u}) {
+      if (!(flags & bit)) continue;
+      while (at < in.size() && b[at]) ++at;
+      ++at;
+    }
+    if (flags & 2) at += 2;
+    if (at + 8 > in.size()) return {};
+    zlibHeader = false;
+  }
+  int outLen = 0;
+  char* out = stbi_zlib_decode_malloc_guesssize_headerflag(
+      in.data() + at, static_cast<int>(in.size() - at), 16384, &outLen, zlibHeader ? 1 : 0);
+  if (!out) return {};
+  std::string result;
+  if (outLen >= 0 && static_cast<size_t>(outLen) <= limit) result.assign(out, outLen);
+  std::free(out);
+  return result;
+}
+
+}  // namespace eng
 #endif

@@ -1,5 +1,6 @@
 // Unpacking gzip- or zlib-compressed bytes (embedded images of particle descriptions).
-// Desktop: zlib; browser: stb_image's inflater (the browser build has no zlib).
+// Desktop: zlib; browser: stb_image's inflater (the browser build has no zlib; it stops at
+// the end of the deflate stream without checking a gzip trailer).
 #pragma once
 #include <cstddef>
 #include <string>

@@ -11,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/node/quad_util.h"
+#include "engine/random/random.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_cache.h"
 
@@ -180,9 +181,7 @@ void ParticleSystem::resetSystem() {
   removeScheduled_ = false;
 }
 
-float ParticleSystem::random11() {
-  return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_);
-}
+float ParticleSystem::random11() { return Random::uniformRealFrom(rng_, -1.0f, 1.0f); }
 
 void ParticleSystem::emit() {
   const ParticleDesc& d = desc_;

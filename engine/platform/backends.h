@@ -33,6 +33,7 @@ struct Options {
   std::string monkeyScript;   // the monkey writes the commands it runs to this file
   std::string preloadList;    // write the images of every scene's start to this file
   bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
+  int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
 };
 
 struct Backends {

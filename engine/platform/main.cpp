@@ -36,7 +36,8 @@ const char* kUsage =
     "usage: mallday [--fullscreen | --windowed] [--frame WxH] [--record FILE]\n"
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
     "               [--store FILE] [--assets DIR] [--null-render] [--draw-every-frame]\n"
-    "               [--monkey EVENTS [--monkey-script FILE]] [--write-preload-list FILE]\n"
+    "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
+    "               [--write-preload-list FILE]\n"
     "       mallday --help | --version\n";
 
 const char* kHelp =
@@ -59,6 +60,8 @@ const char* kHelp =
     "  --monkey EVENTS     play that many random input events, headless\n"
     "  --monkey-script F   write the monkey's run as a runner script\n"
     "  --write-preload-list F  write the images each scene loads at its start (headless)\n"
+    "  --image-set 1|2     the 1x or the 2x images whatever the frame (default: the 2x\n"
+    "                      images above 1.5 pixels a design unit)\n"
     "  --help, --version   this text; the version\n"
     "\n"
     "In the window the mouse or a finger plays; Escape and Backspace are the back key.\n";
@@ -116,6 +119,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--write-preload-list") {
       if (!value(o.preloadList) || o.preloadList.empty())
         return "--write-preload-list needs a file";
+    } else if (arg == "--image-set") {
+      if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
+      o.imageSet = v == "1" ? 1 : 2;
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
     } else if (arg == "--windowed") {
@@ -293,6 +299,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
   Director& d = Director::get();
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
   d.setAssetRoot(o.assets.empty() ? defaultAssetRoot(executableDir()) : o.assets);
+  forceImageSet(o.imageSet);
 
   int status = 0;
   {

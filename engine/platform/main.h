@@ -10,7 +10,7 @@
 // Command line: [--headless] [--script FILE] [--frame WxH] [--banner PX] [--seed N]
 //               [--store FILE] [--assets DIR]  (the runner's contract; see README)
 //               [--null-render] [--record FILE] [--monkey EVENTS [--monkey-script FILE]]
-//               [--fullscreen | --windowed] [--help] [--version]
+//               [--fullscreen | --windowed] [--help] [--version] [--image-set 1|2]
 #pragma once
 #include <functional>
 #include <memory>

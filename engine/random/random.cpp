@@ -23,13 +23,13 @@ void seed(uint64_t s) {
 
 int uniformInt(int lo, int hi) {
   if (hi < lo) std::swap(lo, hi);
-  return std::uniform_int_distribution<int>(lo, hi)(engines().shared);
+  return uniformIntFrom(engines().shared, lo, hi);
 }
 
 float uniformReal(float lo, float hi) {
   if (hi < lo) std::swap(lo, hi);
   if (lo == hi) return lo;
-  return std::uniform_real_distribution<float>(lo, hi)(engines().shared);
+  return uniformRealFrom(engines().shared, lo, hi);
 }
 
 uint32_t crand() { return static_cast<uint32_t>(engines().c()); }

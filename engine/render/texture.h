@@ -1,6 +1,14 @@
 // Texture: an image known to the graphics backend. Its size is known even in headless runs
 // (read from the file header); pixels exist only where a backend draws.
+//
+// Sizes are in design units everywhere (positions, boxes, hit tests): an image of the 2x
+// set has twice the pixels a side and the same design size as its 1x original.
+//
+//   tex->size();          // 200 x 100 design units, in either set
+//   tex->pixelWidth();    // 400 for the 2x image
+//   tex->contentScale();  // 2: pixels per design unit
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -13,9 +21,23 @@ namespace eng {
 class Texture {
  public:
   virtual ~Texture() = default;
+  // Design units: the pixel size over the content scale.
   int width() const { return width_; }
   int height() const { return height_; }
   Size size() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+  // The pixels the backend holds.
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+  // Pixels per design unit: 1 for the 1x image set, 2 for the 2x set.
+  float contentScale() const { return scale_; }
+  // Declares how many pixels make one design unit (the loader, right after loading an image
+  // of the 2x set); the pixels stay, the design size follows.
+  void setContentScale(float scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    scale_ = scale;
+    width_ = static_cast<int>(std::lround(pixelWidth_ / scale));
+    height_ = static_cast<int>(std::lround(pixelHeight_ / scale));
+  }
   // File the texture was loaded from ("" for text, canvases and generated textures).
   const std::string& file() const { return file_; }
   // The image has no transparent pixel (set by the image loader; never for text or
@@ -24,13 +46,23 @@ class Texture {
   // Which tiles of the image show anything (null: all of them, or not known).
   const Coverage* coverage() const { return coverage_.get(); }
   // Bytes of pixel memory it takes (4 a pixel): what the texture cache budgets.
-  size_t byteSize() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4; }
+  size_t byteSize() const {
+    return static_cast<size_t>(pixelWidth_) * static_cast<size_t>(pixelHeight_) * 4;
+  }
 
  protected:
   friend class Renderer;  // sets what the decoder found out (Renderer::upload)
+  // Backends: the size in pixels, at one pixel per design unit until told otherwise.
+  void setPixelSize(int width, int height) {
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+    setContentScale(scale_);
+  }
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
   std::shared_ptr<const Coverage> coverage_;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  float scale_ = 1;
   std::string file_;
 };
 

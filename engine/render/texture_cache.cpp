@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -32,7 +33,10 @@ using Clock = std::chrono::steady_clock;
 
 // An image decoded ahead of time.
 struct Job {
-  std::string path;  // full path
+  std::string path;  // full path of the file decoded
+  std::string key;   // its place in the cache
+  float scale = 1;   // its content scale
+  size_t bytes = 0;  // its pixel bytes, from the file's header
   std::optional<ImagePixels> pixels;
   bool taken = false;  // a worker or the main thread is decoding it (or has)
   bool done = false;
@@ -160,9 +164,12 @@ struct Cache {
   size_t budget = size_t(128) << 20;
   unsigned long clock = 0;
   TextureCacheStats stats;
-  // Images on their way, by full path, and in the order they were asked for.
+  int imageSet = 1;
+  int forcedSet = 0;
+  // Images on their way, by cache key, and in the order they were asked for.
   std::unordered_map<std::string, std::shared_ptr<Job>> coming;
   std::deque<std::shared_ptr<Job>> order;
+  size_t comingBytes = 0;  // the pixel bytes of those
   std::vector<std::string>* record = nullptr;
   // The list of scene images, read once per asset folder.
   std::string listPath;
@@ -185,14 +192,14 @@ void follow(Cache& c, Renderer& renderer) {
 }
 
 // Lets go of the least recently used textures nobody else holds until the rest fits.
-void evict(Cache& c) {
-  if (c.stats.bytes <= c.budget) return;
+void evict(Cache& c, size_t room = 0) {
+  if (c.stats.bytes + room <= c.budget) return;
   std::vector<std::pair<unsigned long, std::string>> idle;
   for (auto& [path, e] : c.textures)
     if (e.texture.use_count() == 1) idle.emplace_back(e.lastUse, path);
   std::sort(idle.begin(), idle.end());
   for (auto& [use, path] : idle) {
-    if (c.stats.bytes <= c.budget) break;
+    if (c.stats.bytes + room <= c.budget) break;
     auto it = c.textures.find(path);
     c.stats.bytes -= it->second.texture->byteSize();
     c.textures.erase(it);
@@ -206,6 +213,24 @@ void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture) {
   ++c.stats.created;
   evict(c);
   c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+}
+
+// Where an asset image comes from in the chosen set: with the 2x set, 2x/NAME where it exists
+// (content scale 2), else NAME. Cached per set: a launch that picks the other set does not get
+// the first one's images.
+struct Source {
+  std::string key, path;
+  float scale = 1;
+};
+
+Source source(const Cache& c, const std::string& file, const std::string& path) {
+  if (c.imageSet != 2 || file.front() == '/') return {path, path, 1};
+  std::string hi = Director::get().fullPath("2x/" + file);
+  if (std::FILE* f = std::fopen(hi.c_str(), "rb")) {
+    std::fclose(f);
+    return {"2x:" + path, hi, 2};
+  }
+  return {"2x:" + path, path, 1};
 }
 
 }  // namespace
@@ -223,25 +248,32 @@ Ptr<Texture> loadTexture(const std::string& file) {
   follow(c, renderer);
   if (c.record) c.record->push_back(file);
   const std::string path = Director::get().fullPath(file);
-  if (auto it = c.textures.find(path); it != c.textures.end()) {
+  const Source src = source(c, file, path);
+  if (auto it = c.textures.find(src.key); it != c.textures.end()) {
     it->second.lastUse = ++c.clock;
     return it->second.texture;
   }
   Ptr<Texture> texture;
-  if (auto it = c.coming.find(path); it != c.coming.end()) {
+  if (auto it = c.coming.find(src.key); it != c.coming.end()) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
+    c.comingBytes -= job->bytes;
     if (auto pixels = c.pool.take(*job)) {
-      texture = renderer.upload(*pixels, path);
+      texture = renderer.upload(*pixels, src.path);
       if (texture) ++c.stats.preloaded;
     }
   }
-  if (!texture) texture = renderer.loadImage(path);
+  if (!texture) texture = renderer.loadImage(src.path);
+  if (texture) {
+    texture->setContentScale(src.scale);
+  } else if (src.path != path) {  // a 2x file that does not decode: the 1x one will do
+    texture = renderer.loadImage(path);
+  }
   if (!texture) {
     if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
     return nullptr;  // not cached: a file made later is found then
   }
-  insert(c, path, texture);
+  insert(c, src.key, texture);
   return texture;
 }
 
@@ -251,12 +283,27 @@ void clearTextureCache() {
   c.reported.clear();
   c.renderer = nullptr;
   c.coming.clear();
+  c.comingBytes = 0;
   c.order.clear();
   c.pool.dropQueued();
   c.sceneLists.clear();
   c.listPath.clear();
   c.stats = TextureCacheStats{};
   ++c.generation;
+}
+
+void setImageSet(int scale) { cache().imageSet = scale == 2 ? 2 : 1; }
+
+int imageSet() { return cache().imageSet; }
+
+void forceImageSet(int scale) { cache().forcedSet = scale == 1 || scale == 2 ? scale : 0; }
+
+int imageSetFor(Size framePixels, Size design) {
+  if (cache().forcedSet) return cache().forcedSet;
+  if (!(design.width > 0) || !(design.height > 0)) return 1;
+  const float density =
+      std::max(framePixels.width / design.width, framePixels.height / design.height);
+  return density > 1.5f ? 2 : 1;
 }
 
 unsigned textureCacheGeneration() { return cache().generation; }
@@ -284,10 +331,22 @@ void preloadTextures(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     if (file.empty()) continue;
     const std::string path = Director::get().fullPath(file);
-    if (c.textures.count(path) || c.coming.count(path) || c.reported.count(path)) continue;
+    const Source src = source(c, file, path);
+    if (c.textures.count(src.key) || c.coming.count(src.key) || c.reported.count(path)) continue;
+    // Images decoded ahead fit the budget beside what is cached: room is made by letting
+    // go of idle textures, and where there is none the rest loads when asked for.
+    const auto size = readImageFileSize(src.path);
+    if (!size) continue;  // loadTexture tells of it
+    const size_t bytes = size_t(size->width) * size_t(size->height) * 4;
+    evict(c, c.comingBytes + bytes);
+    if (c.stats.bytes + c.comingBytes + bytes > c.budget) break;
     auto job = std::make_shared<Job>();
-    job->path = path;
-    c.coming.emplace(path, job);
+    job->bytes = bytes;
+    c.comingBytes += bytes;
+    job->path = src.path;
+    job->key = src.key;
+    job->scale = src.scale;
+    c.coming.emplace(src.key, job);
     c.order.push_back(job);
     c.pool.add(job);
   }
@@ -331,7 +390,7 @@ void pumpTextureUploads(double milliseconds) {
       break;
     const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
     Job& job = *held;
-    auto coming = c.coming.find(job.path);
+    auto coming = c.coming.find(job.key);
     if (coming == c.coming.end() || coming->second.get() != &job) {  // loaded meanwhile
       it = c.order.erase(it);
       continue;
@@ -342,11 +401,13 @@ void pumpTextureUploads(double milliseconds) {
     }
     std::optional<ImagePixels> pixels = c.pool.take(job);
     c.coming.erase(coming);
+    c.comingBytes -= job.bytes;
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
     if (Ptr<Texture> texture = renderer.upload(*pixels, job.path)) {
-      insert(c, job.path, texture);
+      texture->setContentScale(job.scale);
+      insert(c, job.key, texture);
       ++c.stats.preloaded;
       uploaded = true;
     }

@@ -189,19 +189,19 @@ void Runner::queueUp(Point p, int finger) {
 void Runner::collect() {
   if (auto* audio = dynamic_cast<NullAudio*>(&Audio::get())) {
     for (auto& c : audio->takeCalls()) {
-      sinceDump_.audio.push_back(c);
-      window_.audio.push_back(std::move(c));
+      sinceDump_.add(c);
+      window_.add(std::move(c));
     }
   }
   if (auto* native = dynamic_cast<NullNative*>(&Native::get())) {
     for (auto& c : native->takeCalls()) {
-      sinceDump_.ads.push_back(c);
-      window_.ads.push_back(std::move(c));
+      sinceDump_.add(c);
+      window_.add(std::move(c));
     }
   }
   for (auto& line : takeLogLines()) {
-    sinceDump_.log.push_back(line);
-    window_.log.push_back(std::move(line));
+    sinceDump_.addLog(line);
+    window_.addLog(std::move(line));
   }
   if (Director::get().hasEnded()) ended_ = true;
 }
@@ -271,6 +271,12 @@ std::string Runner::expect(const Expectation& e) {
   using S = Expectation::Subject;
   Json actual;
   std::string what;
+  // A count over a window that lost its oldest events would be a wrong answer.
+  auto lost = [&](unsigned long dropped, const char* what) {
+    return "expect: " + std::to_string(dropped) + " " + what +
+           " of this window were dropped (more than " + std::to_string(Events::kMax) +
+           " since the previous dump or group of expects): dump more often";
+  };
   auto count = [&](auto&& pred, const auto& list) {
     int n = 0;
     for (const auto& item : list)
@@ -308,6 +314,7 @@ std::string Runner::expect(const Expectation& e) {
       break;
     }
     case S::AudioPlayed:
+      if (window_.droppedAudio) return lost(window_.droppedAudio, "audio calls");
       actual = count(
           [&](const NullAudio::Call& c) {
             return (c.op == "play" || c.op == "playMusic") && c.file == e.selector;
@@ -316,15 +323,18 @@ std::string Runner::expect(const Expectation& e) {
       what = "audio-played " + e.selector;
       break;
     case S::AudioOp:
+      if (window_.droppedAudio) return lost(window_.droppedAudio, "audio calls");
       actual = count([&](const NullAudio::Call& c) { return c.op == e.selector; }, window_.audio);
       what = "audio-op " + e.selector;
       break;
     case S::AdsCalled:
+      if (window_.droppedAds) return lost(window_.droppedAds, "ad calls");
       actual =
           count([&](const NullNative::Call& c) { return c.method == e.selector; }, window_.ads);
       what = "ads-called " + e.selector;
       break;
     case S::Log:
+      if (window_.droppedLog) return lost(window_.droppedLog, "log lines");
       actual =
           count([&](const std::string& line) { return line.find(e.selector) != std::string::npos; },
                 window_.log);

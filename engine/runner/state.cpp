@@ -177,6 +177,12 @@ Json stateJson(const Events& events) {
 
   Json log = Json::array();
   for (const auto& line : events.log) log.push(line);
+  if (events.dropped() > 0)
+    log.push("runner: at most " + std::to_string(Events::kMax) +
+             " of each kind are kept between dumps, the oldest went: " +
+             std::to_string(events.droppedAudio) + " audio calls, " +
+             std::to_string(events.droppedAds) + " ad calls and " +
+             std::to_string(events.droppedLog) + " log lines were dropped");
   j.set("log", std::move(log));
 
   Scene* root = shownScene();

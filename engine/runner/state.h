@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/null/null_audio.h"
+#include "engine/base/bounded.h"
 #include "engine/native/null/null_native.h"
 #include "engine/node/node.h"
 #include "engine/runner/json.h"
@@ -12,16 +13,20 @@
 
 namespace eng::runner {
 
-// Service calls and log lines gathered since some moment (a dump, an expect).
+// Service calls and log lines gathered since some moment (a dump, an expect). At most kMax
+// of each kind wait: past that the oldest go, and are counted.
 struct Events {
+  static constexpr size_t kMax = 10000;
   std::vector<NullAudio::Call> audio;
   std::vector<NullNative::Call> ads;
   std::vector<std::string> log;
-  void clear() {
-    audio.clear();
-    ads.clear();
-    log.clear();
-  }
+  unsigned long droppedAudio = 0, droppedAds = 0, droppedLog = 0;
+
+  void add(NullAudio::Call c) { keepBounded(audio, std::move(c), kMax, droppedAudio); }
+  void add(NullNative::Call c) { keepBounded(ads, std::move(c), kMax, droppedAds); }
+  void addLog(std::string line) { keepBounded(log, std::move(line), kMax, droppedLog); }
+  unsigned long dropped() const { return droppedAudio + droppedAds + droppedLog; }
+  void clear() { *this = Events{}; }
 };
 
 // Game seconds at a frame of the headless clock (exactly 1/60 s a frame): the frame count

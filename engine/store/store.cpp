@@ -250,7 +250,9 @@ bool KeyValueStore::getBool(const std::string& key, bool fallback) {
 
 void KeyValueStore::setBool(const std::string& key, bool value) {
   load();
-  values_[key] = value;
+  auto [it, added] = values_.try_emplace(key, value);
+  if (added || it->second != value) unsaved_ = true;
+  it->second = value;
 }
 
 const std::map<std::string, bool>& KeyValueStore::values() {
@@ -319,6 +321,7 @@ bool KeyValueStore::flush() {
     log("store: cannot keep a copy of %s", path_.c_str());
     return false;
   }
+  unsaved_ = false;
   return true;
 }
 

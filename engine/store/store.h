@@ -40,6 +40,8 @@ class KeyValueStore {
   void setBool(const std::string& key, bool value);
   // Writes the file now; false (and one log line) when it cannot or must not.
   bool flush();
+  // A value was set since the last write (what a quitting window still writes).
+  bool unsaved() const { return unsaved_; }
   const std::map<std::string, bool>& values();
   const std::string& path() const { return path_; }
   FileState fileState();
@@ -53,6 +55,7 @@ class KeyValueStore {
   FileState state_ = FileState::Missing;
   bool loaded_ = false;
   bool refusalLogged_ = false;
+  bool unsaved_ = false;
 };
 
 namespace Store {

@@ -187,6 +187,57 @@ TEST_F(ImageNodeTest, MissingImageGivesAnEmptySpriteAndOneLogLinePerFile) {
   EXPECT_EQ(sprites[0]->getContentSize(), eng::Size(40, 20));
 }
 
+// The 2x set: twice the pixels, the same design size; a name the set lacks comes from the 1x
+// set; each set has its own cache, so that a launch with the other set gets its own images.
+TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesImage) {
+  std::filesystem::create_directories(dir_ / "2x");
+  writeFile("2x/ball.png", pngHeader(80, 40));
+  writeFile("odd.png", pngHeader(33, 7));
+  writeFile("2x/odd.png", pngHeader(66, 14));
+  struct Case {
+    int set;
+    const char* file;
+    int w, h, pixelW, pixelH;
+    float scale;
+  } cases[] = {
+      {1, "ball.png", 40, 20, 40, 20, 1}, {2, "ball.png", 40, 20, 80, 40, 2},
+      {2, "wide.png", 200, 10, 200, 10, 1},  // not in the 2x set
+      {2, "odd.png", 33, 7, 66, 14, 2},      {1, "ball.png", 40, 20, 40, 20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " in set " + std::to_string(c.set));
+    eng::setImageSet(c.set);
+    auto tex = eng::loadTexture(c.file);
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->size(), eng::Size(static_cast<float>(c.w), static_cast<float>(c.h)));
+    EXPECT_EQ(tex->pixelWidth(), c.pixelW);
+    EXPECT_EQ(tex->pixelHeight(), c.pixelH);
+    EXPECT_FLOAT_EQ(tex->contentScale(), c.scale);
+    auto sprite = eng::Sprite::create(c.file);
+    EXPECT_EQ(sprite->getContentSize(), tex->size());
+  }
+  eng::setImageSet(1);
+  EXPECT_TRUE(eng::takeLogLines().empty());
+}
+
+TEST(ImageSetChoice, TwoTimesAboveOneAndAHalfPixelsAUnitAlongEitherAxis) {
+  const eng::Size design{1024, 768};
+  struct Case {
+    eng::Size frame;
+    int set;
+  } cases[] = {{{1024, 768}, 1}, {{1536, 1152}, 1}, {{1366, 1024}, 1}, {{1600, 1200}, 2},
+               {{2048, 1536}, 2}, {{2340, 1080}, 2}, {{1280, 720}, 1},  {{1920, 1080}, 2},
+               {{2048, 2732}, 2}, {{0, 0}, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(eng::imageSetFor(c.frame, design), c.set) << c.frame.width << "x" << c.frame.height;
+  eng::forceImageSet(1);
+  EXPECT_EQ(eng::imageSetFor({2048, 1536}, design), 1);
+  eng::forceImageSet(2);
+  EXPECT_EQ(eng::imageSetFor({1024, 768}, design), 2);
+  eng::forceImageSet(0);
+  EXPECT_EQ(eng::imageSetFor({1024, 768}, design), 1);
+}
+
 TEST_F(ImageNodeTest, UnreadableImageCountsAsMissing) {
   writeFile("broken.png", "not a png");
   auto s = eng::Sprite::create("broken.png");

@@ -1,8 +1,14 @@
 // The runner's script reader: words, quotes, comments, argument checks and the expect
 // language.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "engine/runner/json.h"
+#include "engine/runner/recorder.h"
 #include "engine/runner/script.h"
 
 using eng::runner::Expectation;
@@ -224,3 +230,38 @@ TEST(RunnerJson, WritesOneLineAndReadsBack) {
 }
 
 }  // namespace
+
+// A recording reads back as a script, a window left alone for hours before a tap included.
+TEST(RunnerRecorder, RecordingsReadBackWithTheirFramesWhateverThePause) {
+  const std::string path = "/tmp/mallday-record-test-" + std::to_string(::getpid()) + ".txt";
+  const long pauses[] = {12, 1, eng::runner::Recorder::kMaxWaitFrames,
+                         2 * eng::runner::Recorder::kMaxWaitFrames + 7, 30'000'000};
+  long frames = 0;
+  {
+    eng::runner::Recorder rec(path);
+    for (long pause : pauses) {
+      rec.setFrames(frames += pause);
+      rec.touch("down", {-3.25f, 800});
+      rec.line("cancel");
+    }
+    rec.setFrames(frames += 5);
+    rec.finish();
+  }
+  std::ifstream in(path);
+  long waited = 0;
+  int touches = 0, lineNo = 0;
+  for (std::string text; std::getline(in, text);) {
+    auto p = parseLine(text, ++lineNo);
+    ASSERT_EQ(p.error, "") << text;
+    if (!p.command) continue;
+    if (p.command->name == "wait")
+      waited += static_cast<long>(std::ceil(p.command->numbers[0] * 60 - 1e-6));
+    if (p.command->name == "down") {
+      ++touches;
+      EXPECT_NEAR(p.command->numbers[0], -3.25, 0.051);
+    }
+  }
+  EXPECT_EQ(waited, frames);
+  EXPECT_EQ(touches, 5);
+  std::remove(path.c_str());
+}

@@ -4,7 +4,6 @@
 #include "engine/runner/runner.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -221,6 +220,38 @@ TEST_F(RunnerTest, EventWindowsOfDumpAndExpect) {
   EXPECT_NE(second.find("\"audio\":[]"), std::string::npos);
   EXPECT_NE(second.find("\"log\":[]"), std::string::npos) << second;
   EXPECT_NE(second.find("\"ads\":[]"), std::string::npos);
+}
+
+// A run that never dumps keeps a bounded backlog: the dump says how much went, and a count
+// over a window that lost events fails instead of giving a wrong answer.
+TEST_F(RunnerTest, TheBacklogBetweenDumpsIsBoundedAndSaysWhatWasDropped) {
+  using eng::runner::Events;
+  eng::registry::addScene("Chatty", [] {
+    auto scene = eng::Scene::create();
+    scene->schedule("chat", [](float) {
+      eng::Audio::get().playEffect("tick.mp3");
+      eng::log("tick");
+    });
+    return scene;
+  });
+  const long frames = 2 * static_cast<long>(Events::kMax) + 10;
+  ASSERT_EQ(run("goto Chatty\nframes " + std::to_string(frames) + "\ndump\n"), 0) << err_.str();
+  auto j = eng::runner::Json::parse(out_.str().substr(0, out_.str().size() - 1));
+  ASSERT_TRUE(j);
+  EXPECT_LE(j->find("audio")->items().size(), Events::kMax);
+  const auto& log = j->find("log")->items();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().asString().find("audio calls"), std::string::npos) << log.back().str();
+  EXPECT_NE(log.back().asString().find("were dropped"), std::string::npos) << log.back().str();
+  EXPECT_EQ(log[log.size() - 2].asString(), "tick");
+
+  EXPECT_EQ(run("goto Chatty\nframes " + std::to_string(frames) + "\nexpect log tick\n"), 1);
+  EXPECT_NE(err_.str().find("were dropped"), std::string::npos) << err_.str();
+  // After a dump the window starts afresh.
+  EXPECT_EQ(run("goto Chatty\nframes " + std::to_string(frames) +
+                "\ndump\nframes 5\nexpect log tick 5\nexpect audio-played tick.mp3 5\n"),
+            0)
+      << err_.str();
 }
 
 TEST_F(RunnerTest, DumpHasExactlyTheKeysOfTheContract) {

@@ -506,3 +506,20 @@ TEST(NullNative, AnswersAndRecords) {
 }
 
 }  // namespace
+
+// Nobody takes the calls in the window build: the record keeps its newest calls only.
+TEST(NullServices, RecordsThatNobodyTakesStayBounded) {
+  eng::NullNative native;
+  eng::NullAudio audio;
+  const size_t n = 3 * eng::NullNative::kMaxCalls + 7;
+  for (size_t i = 0; i < n; ++i) {
+    native.callVoid("C", std::string("m").append(std::to_string(i)), "()V", {});
+    audio.playEffect(std::string("e").append(std::to_string(i)).append(".mp3"));
+  }
+  EXPECT_LE(native.pendingCalls().size(), eng::NullNative::kMaxCalls);
+  EXPECT_LE(audio.pendingCalls().size(), eng::NullAudio::kMaxCalls);
+  EXPECT_EQ(native.pendingCalls().back().method, std::string("m").append(std::to_string(n - 1)));
+  EXPECT_EQ(audio.pendingCalls().back().file, "e" + std::to_string(n - 1) + ".mp3");
+  EXPECT_EQ(native.pendingCalls().size() + native.droppedCalls(), n);
+  EXPECT_EQ(audio.pendingCalls().size() + audio.droppedCalls(), n);
+}

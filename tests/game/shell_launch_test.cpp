@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/game_app.h"
+#include "engine/render/texture_cache.h"
 #include "shell_support.h"
 
 namespace {
@@ -46,6 +47,19 @@ INSTANTIATE_TEST_SUITE_P(Frames, LaunchFrameTest,
                              FrameCase{2340, 1080, true}, FrameCase{1920, 1080, true},
                              FrameCase{2048, 1535, true}, FrameCase{1024, 769, true},
                              FrameCase{2436, 1125, true}, FrameCase{800, 600, true}));
+
+// A dense screen gets the 2x images; the picture's sizes stay in design units.
+TEST_F(ShellTest, LaunchPicksTheImageSetTheFrameNeeds) {
+  const std::pair<eng::Size, int> cases[] = {
+      {{1024, 768}, 1}, {{2048, 1536}, 2}, {{2340, 1080}, 2}, {{1280, 800}, 1}};
+  for (const auto& [frame, set] : cases) {
+    eng::Director::get().setFrameSize(frame);
+    Game_App app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(eng::imageSet(), set) << frame.width << "x" << frame.height;
+  }
+  eng::setImageSet(1);
+}
 
 TEST_F(ShellTest, NotWideHeightsAreExactlyTheTenListed) {
   const float listed[] = {768, 1024, 1536, 1620, 1668, 2048, 2160, 2224, 2388, 2732};

@@ -43,12 +43,19 @@ bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 
 // Runs `command` under a fresh Xvfb; its exit status. Each process starts looking for a
 // free display at a number of its own, so that tests run in parallel do not race for one.
-// The display's libraries (D-Bus, Mesa's driver) keep allocations for the life of a
-// process, so a sanitizer build checks the window processes for memory errors, not leaks.
+// Under the sanitizers LeakSanitizer watches the window processes too, with the system
+// libraries that keep allocations for the life of a process skipped (tests/sdl/lsan.supp).
+// There the window draws with SDL's software renderer: the unwinder cannot follow a stack
+// through Mesa's GL driver, which is unloaded before the leak check, so its allocations
+// could not be told from the game's own.
 int underXvfb(const std::string& env, const std::string& command, const fs::path& log) {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  std::string cmd = "ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0' " + env +
-                    " xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
+  std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+  std::string sanitizer;
+#if defined(__SANITIZE_ADDRESS__)
+  sanitizer = "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 LSAN_OPTIONS='" + lsan +
+              (lsan.empty() ? "" : ":") + "suppressions=" + MALLDAY_LSAN_SUPPRESSIONS + "' ";
+#endif
+  std::string cmd = sanitizer + env + " xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
                     " -s '-screen 0 1280x1024x24' " + command + " >'" + log.string() + "' 2>&1";
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -95,11 +102,18 @@ void pushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
   SDL_PushEvent(&e);
 }
 
-void pushKey(SDL_Keycode key) {
+void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYUP) {
   SDL_Event e{};
-  e.type = SDL_KEYUP;
+  e.type = type;
   e.key.keysym.sym = key;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   SDL_PushEvent(&e);
+}
+
+// A key pressed and let go.
+void pushKeyStroke(SDL_Keycode key) {
+  pushKey(key, SDL_KEYDOWN);
+  pushKey(key, SDL_KEYUP);
 }
 
 void pushWindow(Uint8 what) {
@@ -388,6 +402,58 @@ TEST(SdlWindowInXvfb, AHeldTouchIsCancelledWhenTheWindowLosesFocus) {
   std::string script = readFile(record);
   EXPECT_NE(script.find("down 100.0 668.0\nwait"), std::string::npos) << script;
   EXPECT_NE(script.find("cancel\nbackground"), std::string::npos) << script;
+  d.reset();
+  setLogEcho(true);
+}
+
+// Started full screen, the game fills the screen (the Xvfb screen is 1280x1024); Escape is
+// the back key and leaves full screen alone; F11 gives the window back at its size and
+// goes full screen again. The game never sees F11.
+TEST(SdlWindowInXvfb, FullScreenOnlyF11Switches) {
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  setLogEcho(false);
+  Director& d = Director::get();
+  d.reset();
+  setenv("MALLDAY_QUIT_AFTER", "2.5", 1);
+  std::vector<Size> sizes;
+  KeyLayer* keys = nullptr;
+  int backAfterEscape = -1;
+  Options o;
+  o.frameW = 800;
+  o.frameH = 600;
+  o.fullscreen = true;
+  int rc = sdl::runWindow(o, [&] {
+    auto scene = Scene::create();
+    keys = scene->addChild(std::make_shared<KeyLayer>());
+    keys->setKeyboardEnabled(true);
+    d.runWithScene(scene);
+    auto size = [&] { sizes.push_back(d.getFrameSize()); };
+    keys->scheduleOnce("started", size, 0.2f);
+    keys->scheduleOnce(
+        "escape", [] { pushKeyStroke(SDLK_ESCAPE); }, 0.3f);
+    keys->scheduleOnce(
+        "after escape",
+        [&, size] {
+          size();
+          backAfterEscape = keys->back;
+        },
+        0.5f);
+    keys->scheduleOnce(
+        "leave", [] { pushKeyStroke(SDLK_F11); }, 0.6f);
+    keys->scheduleOnce("windowed", size, 0.9f);
+    keys->scheduleOnce(
+        "again", [] { pushKeyStroke(SDLK_F11); }, 1.0f);
+    keys->scheduleOnce("full again", size, 1.3f);
+  });
+  unsetenv("MALLDAY_QUIT_AFTER");
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[0], Size(1280, 1024));
+  EXPECT_EQ(sizes[1], Size(1280, 1024));
+  EXPECT_EQ(backAfterEscape, 1);
+  EXPECT_EQ(sizes[2], Size(800, 600));
+  EXPECT_EQ(sizes[3], Size(1280, 1024));
+  EXPECT_EQ(keys->other, 0);
   d.reset();
   setLogEcho(true);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/bounded.h"
 #include "engine/director/director.h"
 
 namespace eng {
@@ -15,7 +16,7 @@ NullAudio::Call& NullAudio::record(const char* op) {
   c.t = Director::get().getTotalTime();
   c.frame = Director::get().getFrameCount();
   c.op = op;
-  calls_.push_back(std::move(c));
+  keepBounded(calls_, std::move(c), kMaxCalls, dropped_);
   return calls_.back();
 }
 

@@ -51,13 +51,17 @@ class NullAudio : public AudioEngine {
   bool isEffectLive(unsigned id) const { return live_.count(id) != 0; }
   bool effectsPaused() const { return effectsPaused_; }
   size_t liveEffectCount() const { return live_.size(); }
-  // Calls since the previous take.
+  // Calls since the previous take: at most the last kMaxCalls or so (a window build that
+  // never takes them keeps no more).
+  static constexpr size_t kMaxCalls = 10000;
   std::vector<Call> takeCalls();
   const std::vector<Call>& pendingCalls() const { return calls_; }
+  unsigned long droppedCalls() const { return dropped_; }
 
  private:
   Call& record(const char* op);
   std::vector<Call> calls_;
+  unsigned long dropped_ = 0;
   std::string musicFile_;
   bool musicPlaying_ = false, musicPaused_ = false, musicLoop_ = false;
   float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;

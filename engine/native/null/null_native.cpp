@@ -1,13 +1,16 @@
 #include "engine/native/null/null_native.h"
 
+#include "engine/base/bounded.h"
 #include "engine/director/director.h"
 
 namespace eng {
 
 void NullNative::record(const std::string& cls, const std::string& method, const std::string& sig,
                         const std::vector<int32_t>& args) {
-  calls_.push_back(
-      {Director::get().getTotalTime(), Director::get().getFrameCount(), cls, method, sig, args});
+  keepBounded(
+      calls_,
+      Call{Director::get().getTotalTime(), Director::get().getFrameCount(), cls, method, sig, args},
+      kMaxCalls, dropped_);
 }
 
 bool NullNative::callVoid(const std::string& cls, const std::string& method, const std::string& sig,

@@ -26,14 +26,18 @@ class NullNative : public NativeBridge {
 
   void setBannerHeight(int px) { banner_ = px; }
   int bannerHeight() const { return banner_; }
-  // Calls since the previous take.
+  // Calls since the previous take: at most the last kMaxCalls or so (the window build
+  // never takes them, and keeps no more).
+  static constexpr size_t kMaxCalls = 10000;
   std::vector<Call> takeCalls();
   const std::vector<Call>& pendingCalls() const { return calls_; }
+  unsigned long droppedCalls() const { return dropped_; }
 
  private:
   void record(const std::string& cls, const std::string& method, const std::string& sig,
               const std::vector<int32_t>& args);
   std::vector<Call> calls_;
+  unsigned long dropped_ = 0;
   int banner_ = 0;
 };
 

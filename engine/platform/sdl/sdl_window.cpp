@@ -1,10 +1,12 @@
 // The window build: one resizable window, its renderer, input and a 60 Hz frame loop.
 #include <SDL2/SDL.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,7 +15,9 @@
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/sdl/sdl_backends.h"
+#include "engine/platform/sdl/x11_watch.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "engine/runner/recorder.h"
 
 namespace eng::sdl {
 
@@ -25,57 +29,6 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
-
-// Writes the child's input as a runner script: design coordinates, with waits between the
-// events measured in game frames, so that a headless replay sees the same frames.
-class Recorder {
- public:
-  explicit Recorder(const std::string& path) {
-    if (path.empty()) return;
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-      log("record: cannot write %s", path.c_str());
-      return;
-    }
-    std::fprintf(file_, "# Input recorded in the window; replay with --headless --script.\n");
-    std::fflush(file_);
-  }
-  ~Recorder() {
-    if (file_) std::fclose(file_);
-  }
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-
-  void setFrames(long frames) { frames_ = frames; }
-  void touch(const char* op, Vec2 design) {
-    if (!file_) return;
-    waitUntilNow();
-    std::fprintf(file_, "%s %.1f %.1f\n", op, design.x, design.y);
-    std::fflush(file_);
-  }
-  void line(const char* text) {
-    if (!file_) return;
-    waitUntilNow();
-    std::fprintf(file_, "%s\n", text);
-    std::fflush(file_);
-  }
-  void finish() {
-    if (!file_) return;
-    waitUntilNow();
-    std::fflush(file_);
-  }
-
- private:
-  void waitUntilNow() {
-    long n = frames_ - written_;
-    if (n <= 0) return;
-    // A hair under n frames, so that rounding up to whole frames gives exactly n.
-    std::fprintf(file_, "wait %.4f\n", (static_cast<double>(n) - 0.01) / 60.0);
-    written_ = frames_;
-  }
-  std::FILE* file_ = nullptr;
-  long frames_ = 0, written_ = 0;
-};
 
 SDL_Renderer* createRenderer(SDL_Window* window) {
   // OpenGL first (Mesa's software driver under Xvfb), then whatever SDL offers, then the
@@ -93,9 +46,32 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// MALLDAY_QUIT_AFTER: seconds the window runs before it quits; 0 when unset or invalid
+// (logged).
+double quitAfterSeconds() {
+  const char* text = std::getenv("MALLDAY_QUIT_AFTER");
+  if (!text || !text[0]) return 0;
+  double seconds = 0;
+  const char* end = text + std::strlen(text);
+  auto r = std::from_chars(text, end, seconds);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(seconds) || seconds <= 0) {
+    log("window: MALLDAY_QUIT_AFTER=%s is not a number of seconds above 0: ignored", text);
+    return 0;
+  }
+  return seconds;
+}
+
 bool isBackKey(SDL_Keycode k) {
   return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
+
+// Full screen at the desktop's own size: no change of video mode, and leaving it gives back
+// the window at its size. Only F11 switches; Escape stays the game's back key, so that a
+// child cannot leave full screen by accident.
+constexpr Uint32 kFullscreen = SDL_WINDOW_FULLSCREEN_DESKTOP;
+constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
+
+bool isFullscreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & kFullscreen) != 0; }
 
 }  // namespace
 
@@ -113,8 +89,9 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
   }
   int w = options.frameW > 0 ? options.frameW : 1024;
   int h = options.frameH > 0 ? options.frameH : 768;
-  SDL_Window* window = SDL_CreateWindow("Mall Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        w, h, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("Mall Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_RESIZABLE | (options.fullscreen ? kFullscreen : 0));
   if (!window) {
     log("window: cannot open: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -129,13 +106,18 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
   }
   SDL_RendererInfo info;
   SDL_GetRendererInfo(sdlRenderer, &info);
+  watchX11(window);
   int status = 0;
   {
     auto renderer = SdlRenderer::forWindow(sdlRenderer);
-    log("window: %dx%d, %s renderer", w, h, info.name);
+    {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window, &ww, &wh);
+      log("window: %dx%d%s, %s renderer", ww, wh, isFullscreen(window) ? " full screen" : "",
+          info.name);
+    }
 
-    const char* quitEnv = std::getenv("MALLDAY_QUIT_AFTER");
-    double quitAfter = quitEnv ? std::atof(quitEnv) : 0.0;
+    const double quitAfter = quitAfterSeconds();
     const char* shotEnv = std::getenv("MALLDAY_SHOT");
     std::string shotPath = shotEnv ? shotEnv : "";
 
@@ -148,7 +130,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     };
     syncFrameSize();
     director.setRenderer(renderer.get());
-    Recorder recorder(options.record);
+    runner::Recorder recorder(options.record);
 
     launch();
 
@@ -205,6 +187,20 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       int ww = 0, wh = 0;
       SDL_GetWindowSize(window, &ww, &wh);
       return Vec2(static_cast<float>(ww), static_cast<float>(wh));
+    };
+    // The window's size is kept while full screen and given back when leaving it (by hand:
+    // without a window manager nobody else does).
+    Vec2 windowed(static_cast<float>(w), static_cast<float>(h));
+    auto switchFullscreen = [&] {
+      bool full = !isFullscreen(window);
+      if (full) windowed = windowSize();
+      if (SDL_SetWindowFullscreen(window, full ? kFullscreen : 0) != 0) {
+        log("window: cannot switch full screen: %s", SDL_GetError());
+        return;
+      }
+      if (!full)
+        SDL_SetWindowSize(window, static_cast<int>(windowed.x), static_cast<int>(windowed.y));
+      syncFrameSize();
     };
 
     while (!quit) {
@@ -276,8 +272,13 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
             pointer = Pointer::None;
             release(Vec2(e.tfinger.x * windowSize().x, e.tfinger.y * windowSize().y));
             break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == kFullscreenKey && !e.key.repeat) switchFullscreen();
+            break;
           case SDL_KEYUP:
-            if (isBackKey(e.key.keysym.sym)) {
+            if (e.key.keysym.sym == kFullscreenKey) {
+              // the window's own key: the game never sees it
+            } else if (isBackKey(e.key.keysym.sym)) {
               recorder.line("key back");
               input.keyReleased(true);
             } else {
@@ -290,7 +291,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       }
       // Moves are handed over once a frame, the latest position: the same as a replay.
       sendMove();
-      if (quit || director.hasEnded()) break;
+      if (quit || windowGone() || director.hasEnded()) break;
 
       auto now = std::chrono::steady_clock::now();
       float dt = static_cast<float>(std::chrono::duration<double>(now - last).count());
@@ -325,10 +326,12 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     }
     recorder.setFrames(std::lround(gameTime * 60.0));
     recorder.finish();
+    flushUnsavedStore();
     if (director.getRenderer() == renderer.get()) director.setRenderer(nullptr);
     status = 0;
   }
   SDL_DestroyWindow(window);
+  unwatchX11();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
   return status;
 }

@@ -13,8 +13,7 @@ namespace eng {
 class SizedTexture : public Texture {
  public:
   SizedTexture(int width, int height, std::string file = "") {
-    width_ = width;
-    height_ = height;
+    setPixelSize(width, height);
     file_ = std::move(file);
   }
 };

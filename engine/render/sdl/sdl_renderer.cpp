@@ -49,8 +49,7 @@ bool ensureTtf() {
 SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int w, int h,
                        std::string file, bool premultiplied)
     : ctx_(std::move(ctx)), tex_(tex), premultiplied_(premultiplied) {
-  width_ = w;
-  height_ = h;
+  setPixelSize(w, h);
   file_ = std::move(file);
 }
 
@@ -336,7 +335,8 @@ void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc
     }
   }
   if (software_) standardCorners(out);
-  int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+  // Splitting counts texels: a 2x image is split as finely as its pixels need.
+  int tw = tex ? tex->pixelWidth() : 0, th = tex ? tex->pixelHeight() : 0;
 
   if (software_ && tex && tex->premultiplied() && mode == SDL_BLENDMODE_BLEND &&
       blend.src == BlendFactor::One) {
@@ -373,7 +373,8 @@ SDL_Texture* SdlRenderer::opaqueCopy(const SdlTexture& canvas) {
   SdlTexture& c = const_cast<SdlTexture&>(canvas);
   if (!c.alphaless_) {
     c.alphaless_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, c.width(), c.height());
+                                  SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(),
+                                     c.pixelHeight());
     if (!c.alphaless_) return nullptr;
     SDL_SetTextureScaleMode(c.alphaless_, SDL_ScaleModeLinear);
     c.changed_ = true;
@@ -594,8 +595,8 @@ std::vector<Color4B> SdlRenderer::readPixels(Texture* canvas) {
     auto* tex = dynamic_cast<SdlTexture*>(canvas);
     if (!tex || tex->context() != ctx_.get() || !tex->premultiplied()) return {};
     target = tex->sdl();
-    w = tex->width();
-    h = tex->height();
+    w = tex->pixelWidth();
+    h = tex->pixelHeight();
   }
   std::vector<Color4B> out(static_cast<size_t>(w) * h);
   SDL_SetRenderTarget(ctx_->renderer, target);

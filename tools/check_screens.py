@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Checks what the game shows on other screens than the 1024 x 768 one it is drawn for.
+
+    tools/check_screens.py fill [--frame 1170x540] [--wait 4] [--only CLASS ...]
+
+takes a headless screenshot of every registered scene on that frame and fails for a scene
+whose left or right edge shows a black column (a background that does not reach the edge of
+a wide screen). The default frame is a 2340 x 1080 phone at half the pixels: the same wide
+layout, a quarter of the pixels to read.
+
+    tools/check_screens.py same-dumps [SCRIPT ...]
+
+plays runner scripts (default: every tests/scripts/*.txt) once with the 1x and once with the
+2x image set, with a dump after every wait, and fails where the two differ: an image of the
+2x set has twice the pixels and must keep every size, box and position of its 1x original.
+
+Both take --build (default build/); the exit status is 1 when a check fails.
+"""
+from __future__ import annotations
+
+import argparse
+import concurrent.futures
+import glob
+import os
+import re
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from contact_sheet import scene_classes  # noqa: E402
+
+
+def read_png(path: str) -> tuple[int, int, int, bytes]:
+    """(width, height, channels, rows) of an 8-bit RGB or RGBA PNG without interlacing;
+    the rows are unfiltered, one after another."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, w = 8, [], 0
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            w, h, depth, color, _c, _f, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or color not in (2, 6) or interlace:
+                raise ValueError(f"{path}: only 8-bit RGB/RGBA without interlacing")
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    raw = zlib.decompress(b"".join(idat))
+    stride = w * channels
+    out = bytearray(stride * h)
+    prev = bytearray(stride)
+    for y in range(h):
+        ftype = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out[y * stride:(y + 1) * stride] = line
+        prev = line
+    return w, h, channels, bytes(out)
+
+
+def black_share(png: tuple[int, int, int, bytes], x: int) -> float:
+    """The share of pixels in column x that are black (each channel below 16)."""
+    w, h, ch, rows = png
+    dark = 0
+    for y in range(h):
+        i = (y * w + x) * ch
+        if rows[i] < 16 and rows[i + 1] < 16 and rows[i + 2] < 16:
+            dark += 1
+    return dark / h
+
+
+def run_game(binary: str, assets: str, script_text: str, options: list[str]) -> tuple[int, str]:
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write(script_text)
+        script = f.name
+    try:
+        # In a folder of its own: screenshots a script names land there.
+        with tempfile.TemporaryDirectory() as cwd:
+            p = subprocess.run([binary, "--headless", "--script", script, "--assets", assets,
+                                *options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               timeout=600, cwd=cwd)
+    finally:
+        os.unlink(script)
+    return p.returncode, p.stdout.decode(errors="replace")
+
+
+def fill_problem(binary: str, assets: str, cls: str, frame: str, wait: float) -> str | None:
+    """Why the scene does not fill the frame, or None. Runs in a worker process: decoding a
+    PNG is slow in Python."""
+    with tempfile.TemporaryDirectory() as tmp:
+        shot = os.path.join(tmp, "shot.png")
+        rc, out = run_game(binary, assets, f'goto {cls}\nwait {wait}\nscreenshot "{shot}"\n',
+                           ["--frame", frame])
+        if rc != 0 or not os.path.isfile(shot):
+            return f"{cls}: no screenshot (exit {rc}): {out.strip()[-200:]}"
+        png = read_png(shot)
+    for side, x in (("left", 0), ("right", png[0] - 1)):
+        share = black_share(png, x)
+        if share > 0.05:
+            return f"{cls}: the {side} edge of a {frame} frame is {share:.0%} black"
+    return None
+
+
+def check_fill(binary: str, assets: str, frame: str, wait: float, only: list[str] | None,
+               jobs: int) -> list[str]:
+    classes = only or scene_classes(ROOT)
+    problems = []
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, jobs)) as pool:
+        futures = [pool.submit(fill_problem, binary, assets, cls, frame, wait) for cls in classes]
+        problems = [p for p in (f.result() for f in futures) if p]
+    print(f"fill: {len(classes) - len(problems)} of {len(classes)} scenes fill a {frame} frame")
+    return problems
+
+
+ARGS_RE = re.compile(r"^#args:[ \t]*(.*)$", re.M)
+EXPECT_RE = re.compile(r"^\s*expect\b")
+QUIET_RE = re.compile(r"^\s*(#|$)")
+
+
+def with_dumps(text: str) -> str:
+    """The script with a dump after every group of expect lines and at its end, so that the
+    run is compared all along. A dump there starts the next event window where the group
+    would have started it."""
+    lines = text.splitlines()
+    out = []
+    for i, line in enumerate(lines):
+        out.append(line)
+        if EXPECT_RE.match(line):
+            rest = [x for x in lines[i + 1:] if not QUIET_RE.match(x)]
+            if not rest or not EXPECT_RE.match(rest[0]):
+                out.append("dump")
+    out.append("dump")
+    return "\n".join(out) + "\n"
+
+
+def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
+    problems = []
+
+    def one(path: str) -> str | None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        m = ARGS_RE.search(text)
+        options = shlex.split(m.group(1)) if m else []
+        # Screenshots need pixels; elsewhere the header reader gives the sizes.
+        if "screenshot" not in text:
+            options.append("--null-render")
+        script = with_dumps(text)
+        runs = [run_game(binary, assets, script, options + ["--image-set", s]) for s in "12"]
+        for (rc, out), s in zip(runs, "12"):
+            if rc != 0:
+                return f"{os.path.basename(path)}: fails with the {s}x set: {out.strip()[-300:]}"
+        one_x, two_x = (out.splitlines() for _rc, out in runs)
+        for n, (a, b) in enumerate(zip(one_x, two_x), 1):
+            if a != b:
+                at = next(i for i, (p, q) in enumerate(zip(a, b)) if p != q) if a[:len(b)] != b[
+                    :len(a)] else min(len(a), len(b))
+                return (f"{os.path.basename(path)}: output line {n} differs between the sets: "
+                        f"1x ...{a[max(0, at - 120):at + 80]}... 2x ...{b[max(0, at - 120):at + 80]}...")
+        if len(one_x) != len(two_x):
+            return f"{os.path.basename(path)}: the two sets print different numbers of lines"
+        return None
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        for problem in pool.map(one, scripts):
+            if problem:
+                problems.append(problem)
+    print(f"same-dumps: {len(scripts) - len(problems)} of {len(scripts)} scripts dump the same "
+          f"with both image sets")
+    return problems
+
+
+def main(argv: list[str]) -> int:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("check", choices=("fill", "same-dumps"))
+    ap.add_argument("scripts", nargs="*", help="same-dumps: runner scripts to play")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--frame", default="1170x540")
+    ap.add_argument("--wait", type=float, default=4.0)
+    ap.add_argument("--only", nargs="*", default=None)
+    ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2))
+    args = ap.parse_args(argv)
+    binary = os.path.abspath(os.path.join(args.build, "mallday"))
+    assets = os.path.abspath(os.path.join(args.build, "assets"))
+    if not os.access(binary, os.X_OK):
+        print(f"error: {binary} not built", file=sys.stderr)
+        return 1
+    if args.check == "fill":
+        problems = check_fill(binary, assets, args.frame, args.wait, args.only, args.jobs)
+    else:
+        scripts = args.scripts or sorted(glob.glob(os.path.join(ROOT, "tests", "scripts", "*.txt")))
+        problems = check_same_dumps(binary, assets, scripts, args.jobs)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
