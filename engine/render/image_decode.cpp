@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -50,7 +53,23 @@ std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int h
   return nullptr;
 }
 
+namespace {
+
+// Decoded pixels are large and short-lived (they become a texture and go), and they are made
+// on several threads: glibc would keep their memory in each thread's heap once its moving
+// mmap threshold had grown past them. A fixed threshold gives every such buffer back to the
+// system when it is freed.
+void keepPixelBuffersApart() {
+#if defined(__GLIBC__)
+  static const bool done = (mallopt(M_MMAP_THRESHOLD, 256 * 1024), true);
+  (void)done;
+#endif
+}
+
+}  // namespace
+
 std::optional<ImagePixels> decodeImage(std::string_view bytes) {
+  keepPixelBuffersApart();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
