@@ -3,7 +3,8 @@
 
 A tool is held at one point of its picture and works at another (the hammer strikes, the mop
 rubs, the stream leaves the bottle's mouth); some pictures must leave a part of themselves
-clear (the machine under the progress bar, the dust over the switch sockets). Each row of
+clear (the machine under the progress bar, the dust over the switch sockets, the trays by
+the shopkeeper), or keep inside the box they are touched in (the closed purse). Each row of
 PLACES names a picture, the point where it is held or placed, a box around that point in the
 picture's own units (y up, as the game places things) and whether something must be drawn in
 that box or nothing may be.
@@ -68,6 +69,28 @@ PLACES = [
      "circuit places 2 and 3 lie 22 apart: part 2 is drawn in its top half only"),
     ("MC_MC_Ciecut_Use_3.png", CLEAR, CORNER, (0, 26, 80, 50),
      "and part 3 in its bottom half only"),
+    # The shops. The closed purse is tapped in a 240 x 160 box 2 right of and 61 below its
+    # picture's middle: the picture stays inside it.
+    ("RFM_P_Purseclose.png", CLEAR, MIDDLE, (-150, 19, 150, 110),
+     "the closed purse answers in its touch box only: nothing is drawn above it"),
+    ("RFM_P_Purseclose.png", CLEAR, MIDDLE, (-150, -110, -118, 110),
+     "nor left of it"),
+    ("RFM_P_Purseclose.png", CLEAR, MIDDLE, (122, -110, 150, 110), "nor right of it"),
+    ("RFM_P_Purseclose.png", DRAWN, MIDDLE, (-20, 0, 20, 18),
+     "and its top, flap and handle, is drawn inside it"),
+    ("RFM_ShoosThumb_4.png", CLEAR, CORNER, (0, 0, 105, 13),
+     "the shoe list's lower edge cuts the fourth tile 13 above its foot: nothing is drawn there"),
+    ("V2_Ch_Body.png", CLEAR, MIDDLE, (40, 10, 150, 280),
+     "standing at 130, the shopkeeper leaves the trays' left pieces (from 172) in sight"),
+    ("V2_Price_Tag.png", CLEAR, MIDDLE, (-18, -17, 18, 14),
+     "the tag hangs under the bag's vegetable and leaves it in sight"),
+    ("V2_Price_Tag.png", DRAWN, MIDDLE, (-30, -45, 10, -30),
+     "the tag's window is where the price label stands, 37 below the tag's middle"),
+    ("V2_PAT_Scanner_Light.png", DRAWN, CORNER, (0, 0, 6, 6),
+     "a bag is scanned in the 110 x 200 from the beam's corner: the beam lights all of it"),
+    ("V2_PAT_Scanner_Light.png", DRAWN, CORNER, (104, 0, 110, 6), "its lower right too"),
+    ("V2_PAT_Scanner_Light.png", DRAWN, CORNER, (0, 194, 6, 200), "its upper left too"),
+    ("V2_PAT_Scanner_Light.png", DRAWN, CORNER, (104, 194, 110, 200), "its upper right too"),
 ]
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs with apt whatever a fresh Debian machine lacks to build, play and test the game.
+# Installs with apt whatever a fresh Debian machine lacks to build, play and test the game;
+# packages named as arguments too (tools/web.sh adds the browser build's).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
@@ -9,6 +10,7 @@ packages=(
   fonts-comic-neue fonts-dseg fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri default-jdk-headless python3
   desktop-file-utils appstream lintian dpkg-dev file
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

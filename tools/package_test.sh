@@ -26,13 +26,14 @@ play() {
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 desktop-file-validate "$tmp"/prefix/share/applications/*.desktop
 appstreamcli validate --no-net "$tmp"/prefix/share/metainfo/*.metainfo.xml
-"$tmp/prefix/bin/mallday" --version
+version=$("$tmp/prefix/bin/mallday" --version)
+echo "$version"
 play "$tmp/prefix/bin/mallday"
 mv "$tmp/prefix" "$tmp/moved"
 play "$tmp/moved/bin/mallday"
 
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/mallday_*.deb)
+deb="$build/mallday_${version#mallday }_$(dpkg --print-architecture).deb"
 echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q "libsdl2-2.0-0"
 lintian --fail-on error "$deb"

@@ -20,20 +20,7 @@ for arg in "$@"; do
 done
 
 # What the desktop build needs generates the assets too; then the browser's own tools.
-tools/deps.sh
-packages=(emscripten libstb-dev chromium)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+tools/deps.sh emscripten libstb-dev chromium
 for tool in node npm; do
   command -v "$tool" >/dev/null || { echo "web.sh: $tool is missing (Node.js 18 or newer)" >&2; exit 1; }
 done

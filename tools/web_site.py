@@ -2,7 +2,7 @@
 """Writes the browser build's site: the page, the program (.js/.wasm), the asset packs (one
 for the shell, one a level), the web app manifest, the icons and the service worker.
 
-A pack is the plain concatenation of its files; site.json lists every pack with its files'
+A pack is the plain concatenation of its files (the 2x image set in packs of its own); site.json lists every pack with its files'
 offsets and sizes, and the byte size of everything the page downloads before the game can
 start (the program and the shell pack), for the page's progress bar. The service worker's
 cache name carries a hash of the whole site, so an updated build replaces the cached one.
@@ -38,9 +38,12 @@ def assign_packs(root, assets):
             if f.startswith("."):
                 continue
             rel = os.path.relpath(os.path.join(dirpath, f), assets)
-            levels = owners.get(rel, set())
-            pack = next(iter(levels)) if len(levels) == 1 and rel not in shell else "shell"
-            packs.setdefault(pack, []).append(rel)
+            # The 2x image set goes in packs of its own, fetched only for a dense screen.
+            hi = rel.startswith("2x/")
+            name = rel[3:] if hi else rel
+            levels = owners.get(name, set())
+            pack = next(iter(levels)) if len(levels) == 1 and name not in shell else "shell"
+            packs.setdefault(pack + ("-2x" if hi else ""), []).append(rel)
     return packs
 
 
@@ -66,7 +69,8 @@ def main(argv=None):
     digest = hashlib.sha256()
     index = {"packs": []}
     packs = assign_packs(a.root, assets)
-    order = ["shell"] + sorted(p for p in packs if p != "shell")
+    order = ["shell"] + sorted(p for p in packs if p != "shell" and not p.endswith("-2x"))
+    order += sorted(p for p in packs if p.endswith("-2x"))
     for name in order:
         files, blob = [], bytearray()
         for rel in sorted(packs.get(name, [])):
@@ -110,7 +114,8 @@ def main(argv=None):
     # The worker caches exactly these files, under a name that changes with the site.
     site_files = ["./", "index.html", "page.js", "mallday.js", "mallday.wasm", "site.json",
                   "manifest.webmanifest", "icon-192.png", "icon-512.png"]
-    site_files += [p["url"] for p in index["packs"]]
+    # The 2x packs are cached when a dense screen first fetches them.
+    site_files += [p["url"] for p in index["packs"] if not p["name"].endswith("-2x")]
     with open(os.path.join(web, "sw.js"), encoding="utf-8") as fh:
         sw = fh.read()
     sw = sw.replace("@VERSION@", version).replace("@FILES@", json.dumps(site_files))

@@ -75,7 +75,9 @@
   }
 
   function start(site) {
-    var shell = site.packs[0], levels = site.packs.slice(1);
+    var shell = site.packs[0];
+    var levels = site.packs.slice(1).filter(function (p) { return !/-2x$/.test(p.name); });
+    var dense = site.packs.filter(function (p) { return /-2x$/.test(p.name); });
     var total = site.firstBytes, done = 0;
     var progress = function (n) {
       done += n;
@@ -99,7 +101,16 @@
         Module.onFirstFrame = function () {
           mallday.firstFrameMs = performance.now();
           loading.style.display = 'none';
-          levelPacks(levels);
+          // The 2x images after the levels, where the game draws with them.
+          var set2 = Module.ccall('mallday_image_set', 'number', [], []) === 2;
+          levelPacks(set2 ? levels.concat(dense) : levels);
+        };
+        Module.onGameEnded = function () {
+          mallday.ended = true;
+          fill.parentNode.style.display = 'none';
+          what.textContent = 'Touch to play again';
+          loading.style.display = 'flex';
+          loading.addEventListener('click', function () { location.reload(); });
         };
         unlockOnGesture();
         trapBack();
@@ -114,7 +125,8 @@
   // Level packs one after another, behind the main screen. A pack that does not come is
   // no longer waited for (its level shows placeholders); the next visit tries again.
   function levelPacks(levels) {
-    var pending = levels.length;
+    // The loading screen waits only for the 1x packs: the 2x ones merely sharpen.
+    var pending = levels.filter(function (p) { return !/-2x$/.test(p.name); }).length;
     var tell = function () {
       if (!runnerMode) Module.ccall('mallday_packs_pending', null, ['number'], [pending]);
     };
@@ -123,7 +135,10 @@
       return chain.then(function () { return fetchBytes(p.url, function () {}); })
         .then(function (bytes) { installPack(p, bytes); })
         .catch(function (e) { console.warn('level pack ' + p.name + ': ' + e.message); })
-        .then(function () { pending--; tell(); });
+        .then(function () {
+          if (!/-2x$/.test(p.name)) pending--;
+          tell();
+        });
     }, Promise.resolve()).then(function () { mallday.allPacks = true; });
   }
 
@@ -140,6 +155,9 @@
   mallday.frameWork = function () {
     var f = Module.ccall('mallday_frame_work', 'string', [], []).split(' ').map(Number);
     return {frames: f[0], median: f[1], p95: f[2], max: f[3]};
+  };
+  mallday.command = function (line) {
+    return Module.ccall('mallday_command', 'string', ['string'], [line]);
   };
   mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
 

@@ -18,10 +18,17 @@ self.addEventListener('activate', (event) => {
 });
 
 // The site's files from this build's cache, falling back to the network: the page, the
-// program and the packs always come from one build.
+// program and the packs always come from one build. A pack fetched from the network (the
+// 2x images of a dense screen) is kept for the next time.
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== 'GET' || url.origin !== self.location.origin) return;
   event.respondWith(caches.match(event.request, {ignoreSearch: true, cacheName: CACHE})
-    .then((hit) => hit || fetch(event.request)));
+    .then((hit) => hit || fetch(event.request).then((response) => {
+      if (response.ok && url.pathname.endsWith('.pack')) {
+        const copy = response.clone();
+        event.waitUntil(caches.open(CACHE).then((cache) => cache.put(event.request, copy)));
+      }
+      return response;
+    })));
 });

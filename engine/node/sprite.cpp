@@ -18,8 +18,9 @@ Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
 void Sprite::setTexture(const std::string& file) {
   if (file == file_ && texture_) return;
   file_ = file;
-  // A missing file leaves the sprite empty (loadTexture logs it once).
-  Ptr<Texture> t = loadTexture(file);
+  // A missing or broken file shows the placeholder, so that a button stays one to see and
+  // to tap (loadTexture logs it once).
+  Ptr<Texture> t = loadTextureOrPlaceholder(file);
   texture_ = std::move(t);
   texRect_ = texture_ ? Rect(0, 0, texture_->size().width, texture_->size().height) : Rect();
   setContentSize(texRect_.size);

@@ -32,8 +32,8 @@ struct Options {
   long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
   std::string monkeyScript;   // the monkey writes the commands it runs to this file
   std::string preloadList;    // write the images of every scene's start to this file
-  bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
   int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
+  bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
 };
 
 struct Backends {

@@ -239,6 +239,13 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
 
 }  // namespace
 
+// A folder with something in it: without one every image and sound of the game is missing.
+bool hasAssets(const std::string& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec) &&
+         std::filesystem::directory_iterator(folder, ec) != std::filesystem::directory_iterator();
+}
+
 std::string defaultAssetRoot(const std::string& exeDir) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -262,6 +269,14 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
       return 0;
     }
     std::cerr << "mallday: " << err << '\n' << kUsage;
+    return 2;
+  }
+  const std::string assets = o.assets.empty() ? defaultAssetRoot(executableDir()) : o.assets;
+  if (!hasAssets(assets)) {
+    std::cerr << "mallday: no assets in " << assets
+              << " (the game's images, sounds and fonts). Build them with `cmake --build build`"
+                 " (tools/gen_assets.py writes them into build/assets), or name their folder"
+                 " with --assets DIR.\n";
     return 2;
   }
   const Backends& b = backends();
@@ -298,7 +313,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
 
   Director& d = Director::get();
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
-  d.setAssetRoot(o.assets.empty() ? defaultAssetRoot(executableDir()) : o.assets);
+  d.setAssetRoot(assets);
   forceImageSet(o.imageSet);
 
   int status = 0;

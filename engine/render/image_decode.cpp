@@ -1,10 +1,17 @@
 #include "engine/render/image_decode.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include "engine/base/log.h"
+#include "engine/render/null/null_renderer.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -66,12 +73,36 @@ void keepPixelBuffersApart() {
 #endif
 }
 
+// Whether `what` was refused before (any thread); notes it.
+bool saidBefore(const std::string& what) {
+  static std::mutex m;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> lock(m);
+  return !said.insert(what).second;
+}
+
 }  // namespace
 
-std::optional<ImagePixels> decodeImage(std::string_view bytes) {
+bool refuseImageSize(const std::string& what, long long width, long long height) {
+  const bool tooBig = width > kMaxImageSide || height > kMaxImageSide ||
+                      width * height * 4 > static_cast<long long>(kMaxImageBytes);
+  if (!tooBig) return false;
+  if (!saidBefore(what))
+    log("image: %s is %lld x %lld pixels, more than the %d a side or %zu MB decoded the game "
+        "allows: not loaded",
+        what.c_str(), width, height, kMaxImageSide, kMaxImageBytes >> 20);
+  return true;
+}
+
+namespace {
+
+std::optional<ImagePixels> decode(std::string_view bytes, const std::string& what) {
   keepPixelBuffersApart();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
+  // The header first (the headless reader's): an image over the limits is never decoded.
+  if (auto size = readImageSize(bytes); size && refuseImageSize(what, size->width, size->height))
+    return std::nullopt;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!data) return std::nullopt;
@@ -87,11 +118,26 @@ std::optional<ImagePixels> decodeImage(std::string_view bytes) {
   return out;
 }
 
+}  // namespace
+
+std::optional<ImagePixels> decodeImage(std::string_view bytes) {
+  return decode(bytes, "image data");
+}
+
 std::optional<ImagePixels> decodeImageFile(const std::string& path) {
+  // A file larger than the largest image's pixels is no image of the game's: not read.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (static_cast<unsigned long long>(st.st_size) > kMaxImageBytes) {
+    if (!saidBefore(path))
+      log("image: %s holds %lld bytes, more than any image the game decodes: not loaded",
+          path.c_str(), static_cast<long long>(st.st_size));
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodeImage(bytes);
+  return decode(bytes, path);
 }
 
 }  // namespace eng

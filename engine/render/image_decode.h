@@ -34,10 +34,18 @@ struct ImagePixels {
   std::shared_ptr<const Coverage> coverage;
 };
 
-// Null for anything that is not a readable PNG or JPEG.
+// Null for anything that is not a readable PNG or JPEG, and for an image larger than the
+// limits below (refused from its header, before any pixel is decoded, with one log line).
 std::optional<ImagePixels> decodeImage(std::string_view bytes);
 std::optional<ImagePixels> decodeImageFile(const std::string& path);
 
+// The largest image any backend decodes: a side of kMaxImageSide pixels and kMaxImageBytes of
+// RGBA pixels (a 20000 x 20000 picture of a few hundred kilobytes would take gigabytes).
+constexpr int kMaxImageSide = 8192;
+constexpr size_t kMaxImageBytes = size_t{64} << 20;
+// True when an image of `width` x `height` pixels is over the limits; the first time for
+// `what` (a file, "image data") it says so in the log.
+bool refuseImageSize(const std::string& what, long long width, long long height);
 // The coverage of RGBA pixels; null when no tile is wholly transparent.
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height);
 

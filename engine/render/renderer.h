@@ -86,7 +86,8 @@ class Renderer {
   void pushClip(const Rect& rect);
   void popClip();
   void endFrame();
-  // Redirect drawing into a canvas (1 pixel per design unit, bottom-left origin) and back.
+  // Redirect drawing into a canvas (contentScale() pixels a design unit, bottom-left origin)
+  // and back.
   void beginCanvas(Texture* canvas);
   void clearCanvas(Texture* canvas, Color4F color);
   void endCanvas();

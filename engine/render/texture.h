@@ -25,15 +25,18 @@ class Texture {
   int width() const { return width_; }
   int height() const { return height_; }
   Size size() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
-  // The pixels the backend holds.
-  int pixelWidth() const { return pixelWidth_; }
-  int pixelHeight() const { return pixelHeight_; }
+  // The pixels the backend holds (a backend that set only width_ and height_ holds one a
+  // design unit).
+  int pixelWidth() const { return pixelWidth_ > 0 ? pixelWidth_ : width_; }
+  int pixelHeight() const { return pixelHeight_ > 0 ? pixelHeight_ : height_; }
   // Pixels per design unit: 1 for the 1x image set, 2 for the 2x set.
   float contentScale() const { return scale_; }
   // Declares how many pixels make one design unit (the loader, right after loading an image
   // of the 2x set); the pixels stay, the design size follows.
   void setContentScale(float scale) {
     if (!(scale > 0) || !std::isfinite(scale)) return;
+    pixelWidth_ = pixelWidth();
+    pixelHeight_ = pixelHeight();
     scale_ = scale;
     width_ = static_cast<int>(std::lround(pixelWidth_ / scale));
     height_ = static_cast<int>(std::lround(pixelHeight_ / scale));
@@ -45,19 +48,20 @@ class Texture {
   bool opaque() const { return opaque_; }
   // Which tiles of the image show anything (null: all of them, or not known).
   const Coverage* coverage() const { return coverage_.get(); }
-  // Bytes of pixel memory it takes (4 a pixel): what the texture cache budgets.
+  // Bytes of pixel memory it takes (4 a pixel, so a 2x image costs four times its 1x
+  // original): what the texture cache budgets.
   size_t byteSize() const {
-    return static_cast<size_t>(pixelWidth_) * static_cast<size_t>(pixelHeight_) * 4;
+    return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()) * 4;
   }
 
  protected:
-  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
   // Backends: the size in pixels, at one pixel per design unit until told otherwise.
   void setPixelSize(int width, int height) {
     pixelWidth_ = width;
     pixelHeight_ = height;
     setContentScale(scale_);
   }
+  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
   std::shared_ptr<const Coverage> coverage_;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -33,9 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 // An image decoded ahead of time.
 struct Job {
-  std::string path;  // full path of the file decoded
-  std::string key;   // its place in the cache
-  float scale = 1;   // its content scale
+  std::string path;  // full path
+  float scale = 1;   // content scale of the set it comes from
   size_t bytes = 0;  // its pixel bytes, from the file's header
   std::optional<ImagePixels> pixels;
   bool taken = false;  // a worker or the main thread is decoding it (or has)
@@ -159,14 +158,22 @@ struct Entry {
 struct Cache {
   Renderer* renderer = nullptr;
   std::unordered_map<std::string, Entry> textures;
+  // Files that gave no image: remembered for the launch (logged once, never tried again).
   std::set<std::string> reported;
+  Ptr<Texture> placeholder;  // the renderer's
   unsigned generation = 0;
+  int imageSet = 1;
+  int forcedSet = 0;
+  // The file each asset name loads from in the image set, by its 1x path.
+  struct Source {
+    std::string path;
+    float scale;
+  };
+  std::unordered_map<std::string, Source> sources;
   size_t budget = size_t(128) << 20;
   unsigned long clock = 0;
   TextureCacheStats stats;
-  int imageSet = 1;
-  int forcedSet = 0;
-  // Images on their way, by cache key, and in the order they were asked for.
+  // Images on their way, by full path, and in the order they were asked for.
   std::unordered_map<std::string, std::shared_ptr<Job>> coming;
   std::deque<std::shared_ptr<Job>> order;
   size_t comingBytes = 0;  // the pixel bytes of those
@@ -187,6 +194,7 @@ Cache& cache() {
 void follow(Cache& c, Renderer& renderer) {
   if (c.renderer == &renderer) return;
   c.textures.clear();
+  c.placeholder = nullptr;
   c.stats.bytes = 0;
   c.renderer = &renderer;
 }
@@ -207,30 +215,32 @@ void evict(Cache& c, size_t room = 0) {
   }
 }
 
+// The file `file` loads from: with the 2x set its 2x image where there is one. Textures are
+// cached and preloaded by this path, so the two sets never mix.
+const Cache::Source& sourceOf(Cache& c, const std::string& file) {
+  const std::string path = Director::get().fullPath(file);
+  auto it = c.sources.find(path);
+  if (it != c.sources.end()) return it->second;
+  Cache::Source source{path, 1};
+  if (c.imageSet == 2 && file.front() != '/') {
+    std::string two = Director::get().fullPath("2x/" + file);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(two, error)) source = {std::move(two), 2};
+  }
+  return c.sources.emplace(path, std::move(source)).first->second;
+}
+
+Ptr<Texture> scaled(Ptr<Texture> texture, float scale) {
+  if (texture && scale != 1) texture->setContentScale(scale);
+  return texture;
+}
+
 void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture) {
   c.textures[path] = Entry{texture, ++c.clock};
   c.stats.bytes += texture->byteSize();
   ++c.stats.created;
   evict(c);
   c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
-}
-
-// Where an asset image comes from in the chosen set: with the 2x set, 2x/NAME where it exists
-// (content scale 2), else NAME. Cached per set: a launch that picks the other set does not get
-// the first one's images.
-struct Source {
-  std::string key, path;
-  float scale = 1;
-};
-
-Source source(const Cache& c, const std::string& file, const std::string& path) {
-  if (c.imageSet != 2 || file.front() == '/') return {path, path, 1};
-  std::string hi = Director::get().fullPath("2x/" + file);
-  if (std::FILE* f = std::fopen(hi.c_str(), "rb")) {
-    std::fclose(f);
-    return {"2x:" + path, hi, 2};
-  }
-  return {"2x:" + path, path, 1};
 }
 
 }  // namespace
@@ -247,40 +257,73 @@ Ptr<Texture> loadTexture(const std::string& file) {
   Cache& c = cache();
   follow(c, renderer);
   if (c.record) c.record->push_back(file);
-  const std::string path = Director::get().fullPath(file);
-  const Source src = source(c, file, path);
-  if (auto it = c.textures.find(src.key); it != c.textures.end()) {
+  const Cache::Source source = sourceOf(c, file);
+  const std::string& path = source.path;
+  if (c.reported.count(path)) return nullptr;  // failed before: not decoded again
+  if (auto it = c.textures.find(path); it != c.textures.end()) {
     it->second.lastUse = ++c.clock;
     return it->second.texture;
   }
   Ptr<Texture> texture;
-  if (auto it = c.coming.find(src.key); it != c.coming.end()) {
+  if (auto it = c.coming.find(path); it != c.coming.end()) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     c.comingBytes -= job->bytes;
     if (auto pixels = c.pool.take(*job)) {
-      texture = renderer.upload(*pixels, src.path);
+      texture = scaled(renderer.upload(*pixels, path), source.scale);
       if (texture) ++c.stats.preloaded;
     }
   }
-  if (!texture) texture = renderer.loadImage(src.path);
-  if (texture) {
-    texture->setContentScale(src.scale);
-  } else if (src.path != path) {  // a 2x file that does not decode: the 1x one will do
-    texture = renderer.loadImage(path);
-  }
+  if (!texture) texture = scaled(renderer.loadImage(path), source.scale);
+  // A 2x file that does not decode: the 1x image will do.
+  if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
   if (!texture) {
-    if (c.reported.insert(path).second) log("Missing image: %s", file.c_str());
-    return nullptr;  // not cached: a file made later is found then
+    c.reported.insert(path);
+    log("Missing image: %s", file.c_str());
+    return nullptr;
   }
-  insert(c, src.key, texture);
+  insert(c, path, texture);
   return texture;
+}
+
+Ptr<Texture> placeholderTexture() {
+  Renderer& renderer = activeRenderer();
+  Cache& c = cache();
+  follow(c, renderer);
+  if (c.placeholder) return c.placeholder;
+  // Magenta and white squares of 8 pixels in a dark frame: plainly not a picture of the
+  // game's, and large enough to see and to tap.
+  constexpr int kSide = kPlaceholderSide, kSquare = 8, kFrame = 2;
+  ImagePixels image;
+  image.width = image.height = kSide;
+  image.opaque = true;
+  image.alphaChannel = false;
+  image.rgba.resize(static_cast<size_t>(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* p = &image.rgba[(static_cast<size_t>(y) * kSide + x) * 4];
+      const bool frame = x < kFrame || y < kFrame || x >= kSide - kFrame || y >= kSide - kFrame;
+      const bool magenta = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+      p[0] = frame ? 40 : 255;
+      p[1] = frame ? 40 : magenta ? 0 : 255;
+      p[2] = frame ? 40 : 255;
+      p[3] = 255;
+    }
+  c.placeholder = renderer.uploadImage(image, "");
+  return c.placeholder;
+}
+
+Ptr<Texture> loadTextureOrPlaceholder(const std::string& file) {
+  if (file.empty()) return nullptr;
+  if (Ptr<Texture> t = loadTexture(file)) return t;
+  return placeholderTexture();
 }
 
 void clearTextureCache() {
   Cache& c = cache();
   c.textures.clear();
   c.reported.clear();
+  c.placeholder = nullptr;
   c.renderer = nullptr;
   c.coming.clear();
   c.comingBytes = 0;
@@ -288,11 +331,18 @@ void clearTextureCache() {
   c.pool.dropQueued();
   c.sceneLists.clear();
   c.listPath.clear();
+  c.sources.clear();
   c.stats = TextureCacheStats{};
   ++c.generation;
 }
 
-void setImageSet(int scale) { cache().imageSet = scale == 2 ? 2 : 1; }
+unsigned textureCacheGeneration() { return cache().generation; }
+
+void setImageSet(int scale) {
+  Cache& c = cache();
+  c.imageSet = scale == 2 ? 2 : 1;
+  c.sources.clear();
+}
 
 int imageSet() { return cache().imageSet; }
 
@@ -305,8 +355,6 @@ int imageSetFor(Size framePixels, Size design) {
       std::max(framePixels.width / design.width, framePixels.height / design.height);
   return density > 1.5f ? 2 : 1;
 }
-
-unsigned textureCacheGeneration() { return cache().generation; }
 
 void setTextureBudget(size_t bytes) {
   Cache& c = cache();
@@ -330,12 +378,12 @@ void preloadTextures(const std::vector<std::string>& files) {
   follow(c, renderer);
   for (const std::string& file : files) {
     if (file.empty()) continue;
-    const std::string path = Director::get().fullPath(file);
-    const Source src = source(c, file, path);
-    if (c.textures.count(src.key) || c.coming.count(src.key) || c.reported.count(path)) continue;
+    const Cache::Source& source = sourceOf(c, file);
+    const std::string& path = source.path;
+    if (c.textures.count(path) || c.coming.count(path) || c.reported.count(path)) continue;
     // Images decoded ahead fit the budget beside what is cached: room is made by letting
     // go of idle textures, and where there is none the rest loads when asked for.
-    const auto size = readImageFileSize(src.path);
+    const auto size = readImageFileSize(path);
     if (!size) continue;  // loadTexture tells of it
     const size_t bytes = size_t(size->width) * size_t(size->height) * 4;
     evict(c, c.comingBytes + bytes);
@@ -343,10 +391,9 @@ void preloadTextures(const std::vector<std::string>& files) {
     auto job = std::make_shared<Job>();
     job->bytes = bytes;
     c.comingBytes += bytes;
-    job->path = src.path;
-    job->key = src.key;
-    job->scale = src.scale;
-    c.coming.emplace(src.key, job);
+    job->path = path;
+    job->scale = source.scale;
+    c.coming.emplace(path, job);
     c.order.push_back(job);
     c.pool.add(job);
   }
@@ -390,7 +437,7 @@ void pumpTextureUploads(double milliseconds) {
       break;
     const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
     Job& job = *held;
-    auto coming = c.coming.find(job.key);
+    auto coming = c.coming.find(job.path);
     if (coming == c.coming.end() || coming->second.get() != &job) {  // loaded meanwhile
       it = c.order.erase(it);
       continue;
@@ -405,9 +452,8 @@ void pumpTextureUploads(double milliseconds) {
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
-    if (Ptr<Texture> texture = renderer.upload(*pixels, job.path)) {
-      texture->setContentScale(job.scale);
-      insert(c, job.key, texture);
+    if (Ptr<Texture> texture = scaled(renderer.upload(*pixels, job.path), job.scale)) {
+      insert(c, job.path, texture);
       ++c.stats.preloaded;
       uploaded = true;
     }

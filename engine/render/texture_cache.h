@@ -28,8 +28,15 @@ namespace eng {
 Renderer& activeRenderer();
 
 // The texture of an asset image (resolved with Director::fullPath), cached per file and
-// renderer. A missing or unreadable file gives null and one log line per file.
+// renderer. A missing or unreadable file gives null and one log line per file; the failure
+// is remembered until clearTextureCache (the file is not read again).
 Ptr<Texture> loadTexture(const std::string& file);
+// The same, but a missing or unreadable image gives the placeholder: what a sprite or a
+// button shows, so that it keeps a size to see and to tap.
+Ptr<Texture> loadTextureOrPlaceholder(const std::string& file);
+// A kPlaceholderSide-square checkerboard of magenta and white, one per renderer.
+constexpr int kPlaceholderSide = 64;
+Ptr<Texture> placeholderTexture();
 
 // The image set: 1 loads NAME from the asset folder; 2 loads 2x/NAME (the same picture at
 // twice the pixels a side, content scale 2) where it exists, else NAME. Set once at launch,

@@ -277,7 +277,7 @@ class Monkey {
   std::string failure_;
 
   // Figures of the run.
-  long events_ = 0, frames_ = 0, gotos_ = 0, sets_ = 0, quits_ = 0, popups_ = 0;
+  long events_ = 0, frames_ = 0, gotos_ = 0, sets_ = 0, quits_ = 0, popups_ = 0, touches_ = 0;
   long sceneChanges_ = 0;
   double gameTime_ = 0;
   std::map<std::string, long> kinds_;
@@ -347,6 +347,7 @@ void Monkey::onFrame() {
   // The walks over the scene are only needed while the game is locked.
   bool locked = !d.getEventDispatcher().isEnabled() || d.isPaused();
   FrameLook look = lookAtGame(rules_, locked);
+  look.touches = touches_;
 
   if (look.scene != lastScene_) {
     ++entered_[look.scene];
@@ -435,6 +436,7 @@ void Monkey::oneEvent() {
                               "cancel", "second finger", "back key", "other key", "background"};
   ++kinds_[names[kind]];
   ++events_;
+  if (kind == Tap || kind == Drag || kind == Down || (kind == Second && !f1.down)) ++touches_;
 
   switch (kind) {
     case Tap:
@@ -690,6 +692,19 @@ std::string StuckWatch::frame(const FrameLook& look, double dt) {
                   what, unexplained_, look.scene.c_str());
     return why;
   }
+  if (look.popup) {
+    if (popupOpen_ == 0) touchesAtPopup_ = look.touches;
+    popupOpen_ += dt;
+  } else {
+    popupOpen_ = 0;
+  }
+  if (popupOpen_ > kPopupLimit && look.touches > touchesAtPopup_) {
+    std::snprintf(why, sizeof why,
+                  "the exit popup in %s answered none of %ld touches for %.1f s (nothing on it "
+                  "to tap?)",
+                  look.scene.c_str(), look.touches - touchesAtPopup_, popupOpen_);
+    return why;
+  }
   if (inputOff_ > kHardLimit) {
     std::snprintf(why, sizeof why, "input off for %.1f s in a row (since %s), now in %s", inputOff_,
                   lockScene_.c_str(), look.scene.c_str());
@@ -701,6 +716,7 @@ std::string StuckWatch::frame(const FrameLook& look, double dt) {
 void StuckWatch::restart() {
   unexplained_ = 0;
   inputOff_ = 0;
+  popupOpen_ = 0;
 }
 
 int runMonkey(Application* app, Renderer* renderer, const MonkeyOptions& options, std::ostream& out,

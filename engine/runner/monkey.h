@@ -58,6 +58,7 @@ struct FrameLook {
   bool transition = false;  // a scene transition runs
   bool popup = false;       // a popup waits for an answer (MonkeyRules)
   bool endingWork = false;  // the shown scene runs an action or a timer that ends by itself
+  long touches = 0;         // touches the monkey began so far (taps, drags, fingers down)
   std::string scene;        // class of the shown scene
 };
 // Reads the running game. Without `deep` only the popup flag tells of a popup and
@@ -80,10 +81,14 @@ FrameLook lookAtGame(const MonkeyRules& rules, bool deep = true);
 // The game is stuck after kLimit seconds of game time locked with no explanation (any
 // explained frame starts the count again), or after kHardLimit seconds with input off in a
 // row whatever runs (no animation of a children's game holds input that long).
+// A popup explains a pause only while it answers: one that stays open kPopupLimit seconds
+// while the monkey touches it (half of its touches aim at the popup's buttons) answers no
+// touch, and the game is stuck (a popup whose buttons lost their images has nothing to tap).
 class StuckWatch {
  public:
   static constexpr double kLimit = 15.0;
   static constexpr double kHardLimit = 60.0;
+  static constexpr double kPopupLimit = 60.0;
   // One frame of `dt` seconds; returns the reason once the game counts as stuck.
   std::string frame(const FrameLook& look, double dt);
   // Longest time input was off in a row, and where it began.
@@ -93,7 +98,8 @@ class StuckWatch {
   void restart();
 
  private:
-  double unexplained_ = 0, inputOff_ = 0, longest_ = 0;
+  double unexplained_ = 0, inputOff_ = 0, longest_ = 0, popupOpen_ = 0;
+  long touchesAtPopup_ = 0;
   std::string lockScene_, longestScene_;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/node/progress_timer.h"
 #include "engine/node/render_texture.h"
 #include "engine/node/sprite.h"
+#include "engine/render/image_decode.h"
 #include "engine/render/null/null_renderer.h"
 #include "engine/render/texture_cache.h"
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"PngLarge", pngHeader(4096, 2048), 4096, 2048},
                       HeaderCase{"PngTruncated", pngHeader(37, 21).substr(0, 20), 0, 0},
                       HeaderCase{"PngZeroWidth", pngHeader(0, 21), 0, 0},
-                      HeaderCase{"PngAbsurdSize", pngHeader(0x7FFFFFFF, 5), 0, 0},
+                      HeaderCase{"PngHuge", pngHeader(20000, 20000), 20000, 20000},
+                      HeaderCase{"PngPastItsBound", pngHeader(0x80000000u, 5), 0, 0},
                       HeaderCase{"PngWithoutIhdr", pngHeader(3, 3).replace(12, 4, "IDAT"), 0, 0},
                       HeaderCase{"JpegBaseline", jpegHeader(640, 480), 640, 480},
                       HeaderCase{"JpegProgressive", jpegHeader(100, 50, 0xC2), 100, 50},
@@ -166,25 +168,75 @@ TEST_F(ImageNodeTest, SpriteTakesTheImageSize) {
   EXPECT_TRUE(eng::takeLogLines().empty());
 }
 
-TEST_F(ImageNodeTest, MissingImageGivesAnEmptySpriteAndOneLogLinePerFile) {
+// A missing image gives the placeholder, so that a button made of it keeps a size to see and
+// to tap; the failure is logged once and remembered (the file is not read again) until the
+// cache is cleared.
+TEST_F(ImageNodeTest, MissingImageGivesAPlaceholderAndOneLogLinePerFile) {
   std::vector<eng::Ptr<eng::Sprite>> sprites;
   for (int i = 0; i < 3; ++i) sprites.push_back(eng::Sprite::create("nowhere.png"));
   sprites.push_back(eng::Sprite::create("elsewhere.png"));
   sprites[0]->setTexture("nowhere.png");
   for (auto& s : sprites) {
     ASSERT_TRUE(s);
-    EXPECT_FALSE(s->getTexture());
-    EXPECT_EQ(s->getContentSize(), eng::Size(0, 0));
+    EXPECT_EQ(s->getTexture(), eng::placeholderTexture());
+    EXPECT_EQ(s->getContentSize(), eng::Size(eng::kPlaceholderSide, eng::kPlaceholderSide));
+    EXPECT_EQ(s->getImageFile(), s == sprites.back() ? "elsewhere.png" : "nowhere.png");
   }
   auto lines = eng::takeLogLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("nowhere.png"), std::string::npos);
   EXPECT_NE(lines[1].find("elsewhere.png"), std::string::npos);
-  // Drawing an empty sprite draws nothing, and changing to a real image works.
+  EXPECT_FALSE(eng::loadTexture("nowhere.png"));  // only sprites take the placeholder
+  // The placeholder is drawn; a real image replaces it.
   draw(*sprites[0]);
-  EXPECT_TRUE(renderer_.drawn.empty());
+  ASSERT_EQ(renderer_.drawn.size(), 1u);
+  EXPECT_EQ(renderer_.drawn[0].texture, eng::placeholderTexture().get());
   sprites[0]->setTexture("ball.png");
   EXPECT_EQ(sprites[0]->getContentSize(), eng::Size(40, 20));
+  // Remembered for the launch: a file that turns up later is read after a clear only.
+  writeFile("nowhere.png", pngHeader(8, 8));
+  EXPECT_FALSE(eng::loadTexture("nowhere.png"));
+  EXPECT_TRUE(eng::takeLogLines().empty());
+  eng::clearTextureCache();
+  ASSERT_TRUE(eng::loadTexture("nowhere.png"));
+}
+
+// Images whose header says more than 8192 pixels a side or 64 MB of pixels are refused
+// before anything is decoded, each with one line saying why, by the headless reader and by
+// the decoder every drawing backend shares.
+TEST_F(ImageNodeTest, ImagesOverTheSizeLimitsAreRefusedWithOneLineEach) {
+  struct Case {
+    uint32_t w, h;
+    bool refused;
+  } cases[] = {{8192, 2048, false}, {4096, 4096, false}, {8193, 1, true},
+               {4097, 4096, true},  {8192, 8192, true},  {20000, 20000, true}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    SCOPED_TRACE(name);
+    writeFile(name, pngHeader(c.w, c.h));
+    eng::takeLogLines();
+    for (int i = 0; i < 3; ++i) {
+      auto t = eng::loadTexture(name);
+      EXPECT_EQ(!t, c.refused);
+    }
+    auto lines = eng::takeLogLines();
+    if (!c.refused) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    // The reason, then the missing image: once for the file, however often it is asked for.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(std::to_string(c.w) + " x " + std::to_string(c.h)), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("Missing image: " + name), std::string::npos) << lines[1];
+
+    // The decoder every drawing backend shares reads the header and decodes nothing.
+    writeFile("decoded_" + name, pngHeader(c.w, c.h));
+    EXPECT_FALSE(eng::decodeImageFile((dir_ / ("decoded_" + name)).string()));
+    lines = eng::takeLogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("more than the 8192 a side"), std::string::npos) << lines.back();
+  }
 }
 
 // The 2x set: twice the pixels, the same design size; a name the set lacks comes from the 1x
@@ -200,9 +252,9 @@ TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesIma
     int w, h, pixelW, pixelH;
     float scale;
   } cases[] = {
-      {1, "ball.png", 40, 20, 40, 20, 1}, {2, "ball.png", 40, 20, 80, 40, 2},
+      {1, "ball.png", 40, 20, 40, 20, 1},   {2, "ball.png", 40, 20, 80, 40, 2},
       {2, "wide.png", 200, 10, 200, 10, 1},  // not in the 2x set
-      {2, "odd.png", 33, 7, 66, 14, 2},      {1, "ball.png", 40, 20, 40, 20, 1},
+      {2, "odd.png", 33, 7, 66, 14, 2},     {1, "ball.png", 40, 20, 40, 20, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " in set " + std::to_string(c.set));
@@ -220,12 +272,31 @@ TEST_F(ImageNodeTest, TheTwoTimesSetKeepsDesignSizesAndFallsBackToTheOneTimesIma
   EXPECT_TRUE(eng::takeLogLines().empty());
 }
 
+// A backend that sets only the size it decoded still gets the design size right in the 2x set.
+TEST(TextureScale, PixelsStayAndTheDesignSizeFollowsTheScale) {
+  struct OldStyle : eng::Texture {
+    OldStyle(int w, int h) {
+      width_ = w;
+      height_ = h;
+    }
+  } tex(81, 40);
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  tex.setContentScale(2);
+  EXPECT_EQ(tex.size(), eng::Size(41, 20));  // an odd side rounds to the nearest unit
+  EXPECT_EQ(tex.pixelWidth(), 81);
+  EXPECT_EQ(tex.pixelHeight(), 40);
+  tex.setContentScale(0);  // nonsense is ignored
+  EXPECT_FLOAT_EQ(tex.contentScale(), 2);
+  tex.setContentScale(1);
+  EXPECT_EQ(tex.size(), eng::Size(81, 40));
+}
+
 TEST(ImageSetChoice, TwoTimesAboveOneAndAHalfPixelsAUnitAlongEitherAxis) {
   const eng::Size design{1024, 768};
   struct Case {
     eng::Size frame;
     int set;
-  } cases[] = {{{1024, 768}, 1}, {{1536, 1152}, 1}, {{1366, 1024}, 1}, {{1600, 1200}, 2},
+  } cases[] = {{{1024, 768}, 1},  {{1536, 1152}, 1}, {{1366, 1024}, 1}, {{1600, 1200}, 2},
                {{2048, 1536}, 2}, {{2340, 1080}, 2}, {{1280, 720}, 1},  {{1920, 1080}, 2},
                {{2048, 2732}, 2}, {{0, 0}, 1}};
   for (const Case& c : cases)
@@ -239,11 +310,15 @@ TEST(ImageSetChoice, TwoTimesAboveOneAndAHalfPixelsAUnitAlongEitherAxis) {
 }
 
 TEST_F(ImageNodeTest, UnreadableImageCountsAsMissing) {
-  writeFile("broken.png", "not a png");
-  auto s = eng::Sprite::create("broken.png");
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->getContentSize(), eng::Size(0, 0));
-  EXPECT_EQ(eng::takeLogLines().size(), 1u);
+  for (const char* bytes : {"not a png", ""}) {
+    writeFile("broken.png", bytes);
+    eng::clearTextureCache();
+    eng::takeLogLines();
+    auto s = eng::Sprite::create("broken.png");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getTexture(), eng::placeholderTexture());
+    EXPECT_EQ(eng::takeLogLines().size(), 1u);
+  }
 }
 
 TEST_F(ImageNodeTest, SpriteQuadHasItsPlaceTintFlipAndBlend) {

@@ -110,6 +110,33 @@ TEST(MonkeyStuckRule, LocksThatStickAndLocksThatAreExplained) {
   }
 }
 
+// A popup explains the pause while it answers; open for a minute of touches, it does not.
+TEST(MonkeyStuckRule, APopupThatAnswersNoTouchForAMinuteIsStuck) {
+  FrameLook popup = with(with(on(), &FrameLook::paused), &FrameLook::popup);
+  FrameLook touched = popup;
+  touched.touches = 40;
+  struct Row {
+    const char* what;
+    std::vector<Phase> phases;
+    bool stuck;
+  } table[] = {
+      {"touched, open 61 s", {{popup, 1}, {touched, 60}}, true},
+      {"touched, open 59 s", {{popup, 1}, {touched, 58}}, false},
+      {"open 100 s, never touched", {{popup, 100}}, false},
+      {"touched, closed a moment, open again",
+       {{popup, 1}, {touched, 50}, {on(), 0.05}, {touched, 50}},
+       false},
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.what);
+    std::string why = watch(r.phases);
+    if (r.stuck)
+      EXPECT_NE(why.find("answered none of 40 touches"), std::string::npos) << "got: " << why;
+    else
+      EXPECT_EQ(why, "");
+  }
+}
+
 TEST(MonkeyStuckRule, RemembersTheLongestLockAndWhereItBegan) {
   StuckWatch w;
   FrameLook a = off();
@@ -301,7 +328,8 @@ class MonkeyRun : public ::testing::Test {
       l->scheduleOnce(
           "Touch_Enable", [] { inputOn(); }, 3);
     });
-    // A popup that pauses the game and never closes: stuck, unless the rules know its flag.
+    // A popup that pauses the game and never closes: stuck at once unless the rules know its
+    // flag, and then stuck after a minute of touches that it does not answer.
     addTestScene<Monkey_Popup>("Monkey_Popup", [](Monkey_Test_Layer*) {
       eng::Director::get().pause();
       popupFlag = 1;
@@ -379,7 +407,7 @@ TEST_F(MonkeyRun, FailsOnAStuckFrozenOrThrowingGameAndPassesExplainedLocks) {
       {"Monkey_Slow", "", 0, "longest input lock 20."},
       {"Monkey_Timer", "", 0, "longest input lock 2.98 s (Monkey_Timer)"},
       {"Monkey_Popup", "", 1, "stuck: the game paused without a popup"},
-      {"Monkey_Popup", "monkey_test_popup", 0, "400 events"},
+      {"Monkey_Popup", "monkey_test_popup", 1, "the exit popup in Monkey_Popup answered none of"},
       {"Monkey_Throws", "", 1, "exception: boom"},
   };
   for (const Row& r : table) {

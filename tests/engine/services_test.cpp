@@ -512,6 +512,7 @@ TEST(NullServices, RecordsThatNobodyTakesStayBounded) {
   eng::NullNative native;
   eng::NullAudio audio;
   const size_t n = 3 * eng::NullNative::kMaxCalls + 7;
+  // Appended: "text" + std::string&& sets off a false -Wrestrict in GCC 12 at -O3.
   for (size_t i = 0; i < n; ++i) {
     native.callVoid("C", std::string("m").append(std::to_string(i)), "()V", {});
     audio.playEffect(std::string("e").append(std::to_string(i)).append(".mp3"));

@@ -174,4 +174,34 @@ TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
 }
 
+// The 2x set: preloaded and budgeted by its own pixels (a 2x image costs four times its 1x
+// original), with the design size of the 1x image.
+TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  fs::create_directories(dir_ / "2x");
+  write("bg.png", 256, 256);
+  write("2x/bg.png", 512, 512);
+  write("only1x.png", 32, 32);
+  eng::setImageSet(2);
+  eng::preloadTextures({"bg.png", "only1x.png"});
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  auto bg = eng::loadTexture("bg.png"), one = eng::loadTexture("only1x.png");
+  eng::setImageSet(1);
+  ASSERT_TRUE(bg && one);
+  EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(bg->size(), eng::Size(256, 256));
+  EXPECT_EQ(bg->pixelWidth(), 512);
+  EXPECT_FLOAT_EQ(bg->contentScale(), 2);
+  EXPECT_EQ(bg->byteSize(), size_t(512) * 512 * 4);
+  EXPECT_EQ(one->size(), eng::Size(32, 32));
+  EXPECT_EQ(eng::textureCacheStats().bytes, size_t(512) * 512 * 4 + size_t(32) * 32 * 4);
+  // The 1x set has its own textures.
+  auto bg1 = eng::loadTexture("bg.png");
+  ASSERT_TRUE(bg1);
+  EXPECT_NE(bg1, bg);
+  EXPECT_EQ(bg1->pixelWidth(), 256);
+}
+
 }  // namespace

@@ -155,10 +155,8 @@ class ScrollTest : public WidgetTest {
     sv->setPosition({732, 30});
     sv->setBounceEnabled(true);
     scroll = layer->addChild(sv);
-    // Appended: "text" + std::string&& sets off a false -Wrestrict in GCC 12 at -O3.
     for (int i = 0; i < 6; ++i)
-      buttons.push_back(
-          button(scroll, {80, 920.0f - 110 * i}, std::string("b").append(std::to_string(i + 1))));
+      buttons.push_back(button(scroll, {80, 920.0f - 110 * i}, "b" + std::to_string(i + 1)));
     scroll->setInnerContainerSize({165, 1014});
   }
   float innerY() const { return scroll->getInnerContainer()->getPositionY(); }

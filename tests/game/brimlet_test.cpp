@@ -30,8 +30,7 @@ class BrimletTest : public ::testing::Test {
     for (const eng::NullNative::Call& c : null->takeCalls()) {
       EXPECT_EQ(c.cls, brimlet::kJavaClass);
       std::string line = c.method + " " + c.sig;
-      // Appended: "text" + std::string&& sets off a false -Wrestrict in GCC 12 at -O3.
-      for (int32_t a : c.args) line.append(" ").append(std::to_string(a));
+      for (int32_t a : c.args) line += " " + std::to_string(a);
       out.push_back(line);
     }
     return out;

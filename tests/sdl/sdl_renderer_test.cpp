@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 #include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
@@ -308,6 +309,78 @@ TEST_F(SdlRendererTest, TextAndEmbeddedImageData) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->width(), 5);
   EXPECT_EQ(d->height(), 3);
+}
+
+// With the 2x images, text has twice the pixels in the box it takes with the 1x images, and
+// a 2x image draws all its pixels: each of its four columns shows on a frame of 2 pixels a
+// design unit, two of them inside one design unit.
+TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
+  auto r = SdlRenderer::offscreen(2048, 1536);
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font";
+  auto one = r->renderText("Mall\nDay", font, 30, {255, 255, 255, 255});
+  eng::setImageSet(2);
+  auto two = r->renderText("Mall\nDay", font, 30, {255, 255, 255, 255});
+  eng::setImageSet(1);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(two->size(), one->size());
+  EXPECT_NEAR(two->pixelWidth(), 2 * one->width(), 4);
+  EXPECT_NEAR(two->pixelHeight(), 2 * one->height(), 4);
+
+  // A 2 x 1 design-unit image of the 2x set: columns red, green, blue, white.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      px[y * s->pitch / 4 + x] =
+          SDL_MapRGBA(s->format, x == 0 || x == 3 ? 255 : 0, x == 1 || x == 3 ? 255 : 0,
+                      x == 2 || x == 3 ? 255 : 0, 255);
+  const std::string file = (tempDir() / "two.png").string();
+  IMG_SavePNG(s, file.c_str());
+  SDL_FreeSurface(s);
+  auto tex = r->loadImage(file);
+  ASSERT_TRUE(tex);
+  tex->setContentScale(2);
+  EXPECT_EQ(tex->size(), eng::Size(2, 1));
+  r->beginFrame({0, 0, 0, 255});
+  eng::Quad q;
+  const eng::Vec2 at[4] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+  const eng::Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < 4; ++i) q.v[i] = {at[i], uv[i], {255, 255, 255, 255}};
+  r->drawQuad(tex.get(), q, {eng::BlendFactor::One, eng::BlendFactor::OneMinusSrcAlpha});
+  r->endFrame();
+  auto frame = r->readPixels(nullptr);
+  ASSERT_FALSE(frame.empty());
+  // The bottom row of the frame, one pixel a texel.
+  const size_t row = 1535 * 2048;
+  const Color4B want[4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(frame[row + x].r, want[x].r, 40);
+    EXPECT_NEAR(frame[row + x].g, want[x].g, 40);
+    EXPECT_NEAR(frame[row + x].b, want[x].b, 40);
+  }
+
+  // A canvas made with the 2x images has their pixels too: the image drawn into it keeps
+  // its four columns.
+  eng::setImageSet(2);
+  auto canvas = r->createCanvas(2, 1);
+  eng::setImageSet(1);
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(canvas->size(), eng::Size(2, 1));
+  EXPECT_EQ(canvas->pixelWidth(), 4);
+  r->beginCanvas(canvas.get());
+  r->drawQuad(tex.get(), q, {eng::BlendFactor::One, eng::BlendFactor::OneMinusSrcAlpha});
+  r->endCanvas();
+  auto inside = r->readPixels(canvas.get());
+  ASSERT_EQ(inside.size(), 8u);
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(inside[4 + x].r, want[x].r, 40);
+    EXPECT_NEAR(inside[4 + x].g, want[x].g, 40);
+    EXPECT_NEAR(inside[4 + x].b, want[x].b, 40);
+  }
 }
 
 TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {

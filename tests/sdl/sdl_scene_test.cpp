@@ -17,6 +17,7 @@
 #include "engine/node/sprite.h"
 #include "engine/platform/sdl/sdl_backends.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "engine/render/texture_cache.h"
 #include "tests/sdl/sdl_test_support.h"
 
 namespace fs = std::filesystem;
@@ -209,7 +210,7 @@ TEST_F(SdlSceneTest, EraseOfARenderTextureLeavesTransparentPixelsUnderTheStamp) 
   EXPECT_TRUE(near(cleared.design(600, 384), {40, 200, 60, 255}));
 }
 
-TEST_F(SdlSceneTest, BrokenImageGivesAnEmptySpriteAndOneLogLine) {
+TEST_F(SdlSceneTest, BrokenImageGivesThePlaceholderAndOneLogLine) {
   fs::path dir = tempDir();
   std::ofstream(dir / "broken.png") << "\x89PNG\r\n\x1a\n garbage";
   useFrame(320, 240);
@@ -222,12 +223,20 @@ TEST_F(SdlSceneTest, BrokenImageGivesAnEmptySpriteAndOneLogLine) {
     auto scene = Scene::create();
     auto s = Sprite::create(c.file);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->getContentSize(), Size(0, 0));
+    EXPECT_EQ(s->getContentSize(), Size(kPlaceholderSide, kPlaceholderSide));
+    s->setPosition({512, 384});
     scene->addChild(s);
     Director::get().runWithScene(scene);
-    Picture p = shoot("broken.png");  // drawing it is harmless
+    Picture p = shoot("broken.png");
     EXPECT_EQ(p.w, 320);
     EXPECT_EQ(takeLogLines().size(), 1u);
+    // The placeholder shows: magenta squares in the middle of the screen.
+    bool magenta = false;
+    for (float x = 490; x < 535; x += 4) {
+      Color4B c = p.design(x, 384);
+      magenta = magenta || (c.r > 200 && c.g < 60 && c.b > 200);
+    }
+    EXPECT_TRUE(magenta);
     Director::get().reset();
   }
 }

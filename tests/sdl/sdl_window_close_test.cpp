@@ -142,6 +142,9 @@ TEST(SdlWindowInXvfb, GameWhoseDisplayConnectionIsKilledExitsWithStatusZero) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  // Killed once the game is up (its first launch writes the store), not while it starts.
+  for (int i = 0; i < 200 && readFile(store).find("FIRST_TIME=true") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   bool closed = closeWindow(Close::KillClient);
   if (!closed) ::kill(pid, SIGKILL);
   int status = 0;
@@ -151,6 +154,6 @@ TEST(SdlWindowInXvfb, GameWhoseDisplayConnectionIsKilledExitsWithStatusZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(log);
   EXPECT_NE(readFile(log).find("connection to the display was closed"), std::string::npos)
       << readFile(log);
-  EXPECT_NE(readFile(store).find("FIRST_TIME=true"), std::string::npos);
+  EXPECT_NE(readFile(store).find("FIRST_TIME=true"), std::string::npos);  // still whole
 }
 #endif

@@ -129,12 +129,10 @@ TEST(SdlWindow, RunsUnderXvfb) {
   if (std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "already inside";
   if (!haveXvfb()) GTEST_SKIP() << "no xvfb-run";
   fs::path log = tempDir() / "inner.log";
-  // Appended: "text" + std::string&& sets off a false -Wrestrict in GCC 12 at -O3.
-  int rc = underXvfb("MALLDAY_IN_XVFB=1",
-                     std::string("'")
-                         .append(fs::read_symlink("/proc/self/exe").string())
-                         .append("' --gtest_filter='SdlWindowInXvfb.*'"),
-                     log);
+  int rc = underXvfb(
+      "MALLDAY_IN_XVFB=1",
+      "'" + fs::read_symlink("/proc/self/exe").string() + "' --gtest_filter='SdlWindowInXvfb.*'",
+      log);
   std::string out = readFile(log);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;

@@ -49,11 +49,8 @@ class Picture {
 bool foam(Pixel p) { return p.b >= 230 && p.b >= p.r; }
 bool skin(Pixel p) { return p.r >= p.b + 25; }
 
-// Appended: "text" + std::string&& sets off a false -Wrestrict in GCC 12 at -O3.
 std::string describe(Pixel p) {
-  std::string out = "(";
-  out.append(std::to_string(p.r)).append(",").append(std::to_string(p.g));
-  return out.append(",").append(std::to_string(p.b)).append(")");
+  return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
 }
 
 TEST(SpaScreenshot, HalfwayThroughAStrokeTheMaskShowsThroughTheErasedPath) {

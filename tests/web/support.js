@@ -13,8 +13,8 @@ const SITE = process.env.MALLDAY_SITE || path.join(ROOT, 'build-web', 'site');
 const DESKTOP = process.env.MALLDAY_DESKTOP || path.join(ROOT, 'build', 'mallday');
 const DESKTOP_ASSETS = path.join(path.dirname(DESKTOP), 'assets');
 
-async function startServer() {
-  const server = await serve({dir: SITE, port: 0});
+async function startServer(dir = SITE) {
+  const server = await serve({dir, port: 0});
   return {server, url: `http://127.0.0.1:${server.address().port}/`,
           close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); })};
 }

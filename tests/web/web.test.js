@@ -64,30 +64,87 @@ test('the main screen and the spa mid-stroke match the desktop headless screensh
   fs.rmSync(dir, {recursive: true, force: true});
 });
 
+// Polls the live game's dump until `want` holds (or the time is up); the last dump.
+async function dumpUntil(page, want, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let d;
+  while (Date.now() < end) {
+    d = await page.evaluate(() => window.mallday.dump());
+    if (want(d)) return d;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return d;
+}
+const centre = (n) => [n.box[0] + n.box[2] / 2, n.box[1] + n.box[3] / 2];
+const settled = (scene) => (d) => d.scene === scene && d.input && !d.transition;
+
+async function touchImage(page, image) {
+  const d = await dumpUntil(page, (x) => x.input && s.findImage(x.root, image), 10);
+  const node = s.findImage(d.root, image);
+  assert.ok(node, `${image} on screen`);
+  await s.touch(page, ...centre(node));
+}
+
 test('a real touch on play opens the street and a second one opens a shop', async () => {
   const page = await s.openPage(browser, site.url + '?nosw');
   await s.waitForMainScreen(page);
-  const dumpUntil = async (want, seconds) => {
-    const end = Date.now() + seconds * 1000;
-    let d;
-    while (Date.now() < end) {
-      d = await page.evaluate(() => window.mallday.dump());
-      if (want(d)) return d;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    return d;
-  };
-  const centre = (n) => [n.box[0] + n.box[2] / 2, n.box[1] + n.box[3] / 2];
-  let d = await dumpUntil((x) => x.input && s.findImage(x.root, 'KOV_MS_play.png'), 10);
-  await s.touch(page, ...centre(s.findImage(d.root, 'KOV_MS_play.png')));
-  d = await dumpUntil((x) => x.scene === 'Level_screen_L' && x.input && !x.transition, 15);
-  assert.equal(d.scene, 'Level_screen_L');
-  await new Promise((r) => setTimeout(r, 1500));  // the street's first second takes no taps
-  d = await page.evaluate(() => window.mallday.dump());
-  await s.touch(page, ...centre(s.findImage(d.root, 'Market-veg-fruit.png')));
-  d = await dumpUntil((x) => x.scene === 'Vegetable_View', 15);
-  assert.equal(d.scene, 'Vegetable_View');
+  await page.evaluate(() => {
+    window.mice = 0;
+    for (const type of ['mousedown', 'mouseup', 'click'])
+      window.addEventListener(type, () => window.mice++, true);
+  });
+  await touchImage(page, 'KOV_MS_play.png');
+  assert.equal((await dumpUntil(page, settled('Level_screen_L'), 15)).scene, 'Level_screen_L');
+  assert.equal(await page.evaluate(() => window.mice), 0, 'no emulated mouse after a touch');
+  await new Promise((r) => setTimeout(r, 1200));  // the street's first second takes no taps
+  await touchImage(page, 'Market-veg-fruit.png');
+  assert.equal((await dumpUntil(page, (x) => x.scene === 'Vegetable_View', 15)).scene,
+               'Vegetable_View');
   assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('the back gesture, Escape and Backspace are the back key, and the page stays', async () => {
+  const page = await s.openPage(browser, site.url + '?nosw');
+  await s.waitForMainScreen(page);
+  const url = page.url();
+  const toStreet = async () => {
+    await touchImage(page, 'KOV_MS_play.png');
+    await dumpUntil(page, settled('Level_screen_L'), 15);
+    await new Promise((r) => setTimeout(r, 1200));  // the street's first second takes no keys
+  };
+  await toStreet();
+  await page.evaluate(() => history.back());
+  assert.equal((await dumpUntil(page, settled('KOV_Main_Screen'), 15)).scene, 'KOV_Main_Screen');
+  assert.equal(page.url(), url);
+  await toStreet();
+  await page.keyboard.press('Escape');
+  assert.equal((await dumpUntil(page, settled('KOV_Main_Screen'), 15)).scene, 'KOV_Main_Screen');
+  // Back on the main screen ends the game; the page stays and offers to start again.
+  await new Promise((r) => setTimeout(r, 1200));
+  await page.keyboard.press('Backspace');
+  await page.waitForFunction('window.mallday.ended', {timeout: 10000});
+  assert.equal(page.url(), url);
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('a hidden page stops the game and a shown one goes on', async () => {
+  const page = await s.openPage(browser, site.url + '?nosw');
+  await s.waitForMainScreen(page);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible',
+                                                        configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const t0 = (await page.evaluate(() => window.mallday.dump())).t;
+  await new Promise((r) => setTimeout(r, 700));
+  assert.equal((await page.evaluate(() => window.mallday.dump())).t, t0);
+  await setHidden(false);
+  const d = await dumpUntil(page, (x) => x.t > t0 + 0.3, 5);
+  assert.ok(d.t > t0 + 0.3, `the game goes on (t ${d.t} after ${t0})`);
   await page.browserContext().close();
 });
 
@@ -151,17 +208,21 @@ test('the store survives a reload', async () => {
   await context.close();
 });
 
-test('after one visit the game starts with the server stopped', async () => {
-  const own = await s.startServer();
+// A first visit to a server of the test's own, up to the worker that has cached the site.
+async function visitOnce(t, dir) {
+  const own = await s.startServer(dir);
+  t.after(() => own.close());
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width: 1024, height: 768});
   await page.goto(own.url);
   await s.waitForMainScreen(page);
-  // The worker has cached the whole site once it is active.
-  await page.waitForFunction(() => navigator.serviceWorker.controller ||
-                             navigator.serviceWorker.ready.then(() => true), {timeout: 30000});
   await page.evaluate(() => navigator.serviceWorker.ready);
+  return {own, context, page};
+}
+
+test('after one visit the game starts with the server stopped', async (t) => {
+  const {own, context, page} = await visitOnce(t);
   await own.close();
   await page.reload();
   await s.waitForMainScreen(page);
@@ -169,6 +230,32 @@ test('after one visit the game starts with the server stopped', async () => {
   assert.equal(d.scene, 'KOV_Main_Screen');
   await page.waitForFunction('window.mallday.allPacks', {timeout: 30000});
   await context.close();
+});
+
+test('an updated build replaces the cached one', async (t) => {
+  // A copy of the site that can be rebuilt under the test's feet.
+  const dir = s.tempDir();
+  fs.cpSync(s.SITE, dir, {recursive: true});
+  const {own, context, page} = await visitOnce(t, dir);
+  // The next build: another page and, as every build, a worker with another cache name.
+  const index = path.join(dir, 'index.html'), sw = path.join(dir, 'sw.js');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="build" content="next"><title>'));
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'mallday-next'"));
+  const next = () => page.evaluate(() => !!document.querySelector('meta[name=build]'));
+  // What the browser does on the next visit: it finds the new worker, which installs the
+  // new build whole and takes over; the page after that is the new one.
+  await page.evaluate(() => new Promise((resolve) => {
+    navigator.serviceWorker.addEventListener('controllerchange', resolve);
+    navigator.serviceWorker.getRegistration().then((r) => r.update());
+  }));
+  await page.reload();
+  await s.waitForMainScreen(page);
+  assert.ok(await next(), 'the next build is shown');
+  const keys = await page.evaluate(() => caches.keys());
+  assert.deepEqual(keys, ['mallday-next']);
+  await context.close();
+  await own.close();
+  fs.rmSync(dir, {recursive: true, force: true});
 });
 
 test('the canvas backing store follows the device pixel ratio', async () => {

@@ -87,6 +87,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     log("window: no video: %s", SDL_GetError());
     return 1;
   }
+  watchX11Connection();
   int w = options.frameW > 0 ? options.frameW : 1024;
   int h = options.frameH > 0 ? options.frameH : 768;
   SDL_Window* window =

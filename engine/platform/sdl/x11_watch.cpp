@@ -25,12 +25,15 @@ struct XWatch {
   XErrorHandler previous = nullptr;
   XErrorHandler (*setError)(XErrorHandler) = nullptr;
   int (*sync)(Display*, Bool) = nullptr;
+  int glxOpcode = -1;  // requests of the GL extension on a destroyed window fail too
 };
 XWatch g_x;
 
 int onXError(Display* display, XErrorEvent* e) {
   if (g_x.gone) return 0;  // what the game still asks of its window on the way out
-  if (e->resourceid == g_x.window && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+  const bool closedKind = e->error_code == BadWindow || e->error_code == BadDrawable ||
+                          (g_x.glxOpcode >= 0 && e->request_code == g_x.glxOpcode);
+  if (e->resourceid == g_x.window && closedKind) {
     log("window: closed by another program: quitting");
     g_x.gone = true;
     return 0;
@@ -49,6 +52,14 @@ int onXIOError(Display*) {
 
 }  // namespace
 
+void watchX11Connection() {
+  // Set before the window shows: a connection killed while the renderer starts ends with
+  // status 0 too. Xlib is SDL's, loaded by its video start.
+  using SetIOError = XIOErrorHandler (*)(XIOErrorHandler);
+  if (auto setIOError = reinterpret_cast<SetIOError>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler")))
+    setIOError(onXIOError);
+}
+
 void watchX11(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -62,6 +73,10 @@ void watchX11(SDL_Window* window) {
   auto sync = reinterpret_cast<Sync>(::dlsym(RTLD_DEFAULT, "XSync"));
   if (!setError || !setIOError || !sync || g_x.display) return;
   g_x = XWatch{info.info.x11.display, info.info.x11.window, false, nullptr, setError, sync};
+  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+  int opcode = 0, event = 0, error = 0;
+  if (auto query = reinterpret_cast<QueryExtension>(::dlsym(RTLD_DEFAULT, "XQueryExtension")))
+    if (query(g_x.display, "GLX", &opcode, &event, &error)) g_x.glxOpcode = opcode;
   g_x.previous = setError(onXError);
   setIOError(onXIOError);
 }
@@ -78,6 +93,7 @@ void unwatchX11() {
 bool windowGone() { return g_x.gone; }
 
 #else
+void watchX11Connection() {}
 void watchX11(SDL_Window*) {}
 void unwatchX11() {}
 bool windowGone() { return false; }

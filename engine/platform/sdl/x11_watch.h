@@ -8,6 +8,8 @@
 
 namespace eng::sdl {
 
+// Takes over a lost connection to the display as soon as SDL's video has started.
+void watchX11Connection();
 // Watches `window` where it is an X11 one (nothing elsewhere), until unwatchX11, which comes
 // after the window is destroyed and before SDL's video is shut down.
 void watchX11(SDL_Window* window);

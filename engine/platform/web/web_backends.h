@@ -9,8 +9,10 @@
 // gesture into the back key. It calls these exported functions:
 //   mallday_back()             the back key
 //   mallday_packs_pending(n)   level packs still downloading (the loading screen waits)
+//   mallday_image_set()        1, or 2 when the game draws with the 2x images
 //   mallday_dump()             the live game's state as the runner's dump (tests)
 //   mallday_frame_work()       wasm work a frame since the last call (benchmarks)
+//   mallday_command(line)      a runner command acting at once: set, goto, push (benchmarks)
 #pragma once
 #include "engine/platform/backends.h"
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,16 @@
 #include "engine/base/log.h"
 #include "engine/director/director.h"
 #include "engine/platform/web/web_backends.h"
+#include "engine/render/texture_cache.h"
 #include "engine/render/web/web_renderer.h"
+#include "engine/runner/runner.h"
+#include "engine/runner/script.h"
 #include "engine/runner/state.h"
 #include "engine/store/store.h"
 
 // clang-format off
 EM_JS(void, md_page_first_frame, (), { if (Module.onFirstFrame) Module.onFirstFrame(); });
+EM_JS(void, md_page_game_ended, (), { if (Module.onGameEnded) Module.onGameEnded(); });
 EM_JS(void, md_audio_page, (int visible), {
   if (visible) Module.malldayAudio.resume(); else Module.malldayAudio.suspend();
 });
@@ -205,7 +210,10 @@ void frame() {
   float dt = static_cast<float>((now - win->last) / 1000.0);
   win->last = now;
   if (director.hasEnded()) {
+    // A page cannot close itself: it offers to start again.
     emscripten_cancel_main_loop();
+    Audio::get().end();
+    md_page_game_ended();
     return;
   }
   if (win->inBackground || !director.isAnimating()) return;
@@ -236,22 +244,30 @@ void restoreStore() {
       [](const std::string&, const std::string& text) { return md_store_save(text.c_str()) != 0; });
 }
 
+// The canvas's WebGL 1 context, made once and current; false without WebGL.
+bool useWebGl() {
+  static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+  if (gl <= 0) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;
+    attrs.premultipliedAlpha = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_TRUE;  // frames are read back for screenshots
+    attrs.majorVersion = 1;
+    gl = emscripten_webgl_create_context(kCanvas, &attrs);
+  }
+  return gl > 0 && emscripten_webgl_make_context_current(gl) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
 }  // namespace
 
 int runWindow(const Options&, const std::function<void()>& launch) {
   win = new Window();  // lives as long as the page
   win->startMs = emscripten_get_now();
-  EmscriptenWebGLContextAttributes attrs;
-  emscripten_webgl_init_context_attributes(&attrs);
-  attrs.alpha = EM_FALSE;
-  attrs.depth = EM_FALSE;
-  attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_FALSE;
-  attrs.premultipliedAlpha = EM_TRUE;
-  attrs.preserveDrawingBuffer = EM_TRUE;  // the page reads frames back for screenshots
-  attrs.majorVersion = 1;
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
-  if (gl <= 0 || emscripten_webgl_make_context_current(gl) != EMSCRIPTEN_RESULT_SUCCESS) {
+  if (!useWebGl()) {
     log("window: no WebGL");
     return 1;
   }
@@ -285,17 +301,7 @@ int runWindow(const Options&, const std::function<void()>& launch) {
 std::unique_ptr<Renderer> makeOffscreenRenderer(int width, int height) {
   // The runner in the page draws on the page's canvas at the frame size.
   emscripten_set_canvas_element_size(kCanvas, width, height);
-  EmscriptenWebGLContextAttributes attrs;
-  emscripten_webgl_init_context_attributes(&attrs);
-  attrs.alpha = EM_FALSE;
-  attrs.depth = EM_FALSE;
-  attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_FALSE;
-  attrs.preserveDrawingBuffer = EM_TRUE;
-  static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
-  if (gl <= 0) gl = emscripten_webgl_create_context(kCanvas, &attrs);
-  if (gl <= 0 || emscripten_webgl_make_context_current(gl) != EMSCRIPTEN_RESULT_SUCCESS)
-    return nullptr;
+  if (!useWebGl()) return nullptr;
   auto r = WebRenderer::create();
   if (r) r->setOutputSize(width, height);
   return r;
@@ -321,6 +327,21 @@ EMSCRIPTEN_KEEPALIVE const char* mallday_dump() {
   text = eng::runner::stateJson(eng::runner::Events{}).str();
   return text.c_str();
 }
+// One runner command that acts at once (set, goto, push) on the live game, for benchmarks;
+// "" when it worked, else the reason.
+EMSCRIPTEN_KEEPALIVE const char* mallday_command(const char* line) {
+  static std::string result;
+  static std::ostringstream out, err;
+  static eng::runner::Runner runner(eng::Application::getInstance(), nullptr, out, err);
+  eng::runner::ParsedLine parsed = eng::runner::parseLine(line ? line : "", 1);
+  const auto& c = parsed.command;
+  if (!c || (c->name != "set" && c->name != "goto" && c->name != "push"))
+    result = "only set, goto and push";
+  else
+    result = runner.execute(*c);
+  return result.c_str();
+}
+
 // The wasm work of the frames since the last call, in ms a frame: "frames median p95 max".
 EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
   static std::string text;
@@ -335,6 +356,8 @@ EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
   text = buf;
   return text.c_str();
 }
+// The image set the game draws with (1, or 2 on a dense screen).
+EMSCRIPTEN_KEEPALIVE int mallday_image_set() { return eng::imageSet(); }
 EMSCRIPTEN_KEEPALIVE void mallday_packs_pending(int n) {
   if (eng::web::win) eng::web::win->packsPending = n;
 }

@@ -8,8 +8,9 @@
 namespace eng {
 namespace {
 
-// Larger images are not plausible assets; a header claiming more is treated as unreadable.
-constexpr uint32_t kMaxSide = 1u << 16;
+// What a header may say at all (PNG's own bound); the loaders refuse what is over the game's
+// limits (kMaxImageSide, kMaxImageBytes) with a reason.
+constexpr uint32_t kMaxSide = 0x7fffffff;
 
 uint32_t be32(std::string_view b, size_t at) {
   return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
@@ -107,13 +108,13 @@ ImageSize estimateTextSize(std::string_view text, float size) {
 
 Ptr<Texture> NullRenderer::loadImage(const std::string& path) {
   auto s = readImageFileSize(path);
-  if (!s) return nullptr;
+  if (!s || refuseImageSize(path, s->width, s->height)) return nullptr;
   return std::make_shared<SizedTexture>(s->width, s->height, path);
 }
 
 Ptr<Texture> NullRenderer::loadImageData(const std::string& bytes) {
   auto s = readImageSize(bytes);
-  if (!s) return nullptr;
+  if (!s || refuseImageSize("image data", s->width, s->height)) return nullptr;
   return std::make_shared<SizedTexture>(s->width, s->height);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 
 namespace eng::sdl {
 
@@ -191,28 +192,45 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
   return fromSurface(surface, file);
 }
 
+TTF_Font* SdlRenderer::font(const std::string& path, int px) {
+  auto key = std::make_pair(path, px);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(path.c_str(), px);
+  if (font) fonts_[key] = font;
+  return font;
+}
+
 Ptr<Texture> SdlRenderer::renderText(const std::string& text, const std::string& fontPath,
                                      float size, Color4B color) {
   if (text.empty() || !ensureTtf()) return nullptr;
   int px = std::max(1, static_cast<int>(std::lround(size)));
-  auto key = std::make_pair(fontPath, px);
-  TTF_Font* font = nullptr;
-  if (auto it = fonts_.find(key); it != fonts_.end()) {
-    font = it->second;
-  } else {
-    font = TTF_OpenFont(fontPath.c_str(), px);
-    if (!font) return nullptr;
-    fonts_[key] = font;
-  }
+  TTF_Font* font1x = font(fontPath, px);
+  if (!font1x) return nullptr;
   SDL_Color c{color.r, color.g, color.b, color.a};
   // Wrap length 0: lines break at newlines only.
-  return fromSurface(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0), "");
+  Ptr<Texture> tex = fromSurface(TTF_RenderUTF8_Blended_Wrapped(font1x, text.c_str(), c, 0), "");
+  if (!tex || imageSet() != 2) return tex;
+  // With the 2x images, text is drawn at twice the size too, in the box the 1x text takes,
+  // so that a label's size does not depend on the set.
+  TTF_Font* font2x = font(fontPath, 2 * px);
+  Ptr<Texture> sharp =
+      font2x ? fromSurface(TTF_RenderUTF8_Blended_Wrapped(font2x, text.c_str(), c, 0), "")
+             : nullptr;
+  if (!sharp) return tex;
+  auto* t = static_cast<SdlTexture*>(sharp.get());
+  t->scale_ = static_cast<float>(t->pixelWidth()) / static_cast<float>(std::max(1, tex->width()));
+  t->width_ = tex->width();
+  t->height_ = tex->height();
+  return sharp;
 }
 
 Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
+  // With the 2x images a canvas has two pixels a design unit too, so that what is drawn
+  // into it (the spa's face) keeps its detail.
+  const int scale = imageSet() == 2 ? 2 : 1;
   SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, width, height);
+                                       SDL_TEXTUREACCESS_TARGET, width * scale, height * scale);
   if (!tex) {
     log("renderer: no %dx%d canvas: %s", width, height, SDL_GetError());
     return nullptr;
@@ -226,7 +244,9 @@ Ptr<Texture> SdlRenderer::createCanvas(int width, int height) {
     bindTarget(targets_.back());
   else
     SDL_SetRenderTarget(ctx_->renderer, screen_);
-  return std::make_shared<SdlTexture>(ctx_, tex, width, height, "", true);
+  auto canvas = std::make_shared<SdlTexture>(ctx_, tex, width * scale, height * scale, "", true);
+  canvas->setContentScale(static_cast<float>(scale));
+  return canvas;
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -373,8 +393,7 @@ SDL_Texture* SdlRenderer::opaqueCopy(const SdlTexture& canvas) {
   SdlTexture& c = const_cast<SdlTexture&>(canvas);
   if (!c.alphaless_) {
     c.alphaless_ = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(),
-                                     c.pixelHeight());
+                                     SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(), c.pixelHeight());
     if (!c.alphaless_) return nullptr;
     SDL_SetTextureScaleMode(c.alphaless_, SDL_ScaleModeLinear);
     c.changed_ = true;
@@ -538,7 +557,8 @@ void SdlRenderer::onBeginCanvas(Texture* canvas) {
     return;
   }
   tex->changed_ = true;
-  targets_.push_back(Target{tex->sdl(), 1.0f, 1.0f, static_cast<float>(tex->height()), {}});
+  const float scale = tex->contentScale();
+  targets_.push_back(Target{tex->sdl(), scale, scale, static_cast<float>(tex->height()), {}});
   bindTarget(targets_.back());
 }
 

@@ -14,8 +14,8 @@
 //
 // Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
 // design area is stretched to the output (exact fit) and y is flipped. A canvas has one
-// pixel per design unit. Consecutive quads of one texture and blend go to SDL in one
-// SDL_RenderGeometry call.
+// pixel per design unit (two with the 2x images). Consecutive quads of one texture and blend
+// go to SDL in one SDL_RenderGeometry call.
 #pragma once
 #include <SDL2/SDL.h>
 
@@ -112,6 +112,7 @@ class SdlRenderer : public Renderer {
   Target screenTarget() const;
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
+  TTF_Font* font(const std::string& path, int px);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
   void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
   SDL_Texture* opaqueCopy(const SdlTexture& canvas);

@@ -1,6 +1,5 @@
 #include "engine/render/web/web_renderer.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
 
@@ -10,6 +9,7 @@
 #include <iterator>
 
 #include "engine/base/log.h"
+#include "engine/render/texture_cache.h"
 
 namespace eng::web {
 
@@ -114,35 +114,9 @@ int nextCodePoint(const unsigned char*& p, const unsigned char* end) {
 
 }  // namespace
 
-Pixels decodeImage(const std::string& bytes) {
-  Pixels p;
-  if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return p;
-  auto data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  int len = static_cast<int>(bytes.size());
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return p;
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||
-      static_cast<size_t>(w) * h * 4 > kMaxImageBytes)
-    return p;
-  stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-  if (!rgba) return p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(rgba, rgba + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(rgba);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    unsigned a = p.rgba[i + 3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c)
-      p.rgba[i + c] = static_cast<unsigned char>((p.rgba[i + c] * a + 127) / 255);
-  }
-  return p;
-}
-
 // ---------------------------------------------------------------------------------------
 WebTexture::WebTexture(GLuint tex, int w, int h, std::string file) : tex_(tex) {
-  width_ = w;
-  height_ = h;
+  setPixelSize(w, h);
   file_ = std::move(file);
 }
 
@@ -231,7 +205,7 @@ void WebRenderer::setOutputSize(int width, int height) {
 
 // ---- resources ------------------------------------------------------------------------
 
-Ptr<Texture> WebRenderer::upload(const Pixels& p, const std::string& file) {
+Ptr<Texture> WebRenderer::uploadPixels(const Pixels& p, const std::string& file) {
   if (p.rgba.empty()) return nullptr;
   GLuint tex = newTexture(p.width, p.height, p.rgba.data());
   if (!tex) return nullptr;
@@ -242,18 +216,49 @@ Ptr<Texture> WebRenderer::loadImage(const std::string& path) {
   if (auto it = images_.find(path); it != images_.end())
     if (auto alive = it->second.lock()) return alive;
   // The caller logs a failure: no line here, so a missing image is logged once.
-  Ptr<Texture> tex = upload(decodeImage(readFile(path)), path);
+  Ptr<Texture> tex = Renderer::loadImage(path);
   if (tex) images_[path] = tex;
   return tex;
 }
 
-Ptr<Texture> WebRenderer::loadImageData(const std::string& bytes) {
-  return upload(decodeImage(bytes), "");
+Ptr<Texture> WebRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxSide || image.height > kMaxSide ||
+      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+    return nullptr;
+  Pixels p;
+  p.width = image.width;
+  p.height = image.height;
+  p.rgba = image.rgba;
+  if (!image.opaque) {
+    for (size_t i = 0; i < p.rgba.size(); i += 4) {
+      unsigned a = p.rgba[i + 3];
+      if (a == 255) continue;
+      for (int c = 0; c < 3; ++c)
+        p.rgba[i + c] = static_cast<unsigned char>((p.rgba[i + c] * a + 127) / 255);
+    }
+  }
+  return uploadPixels(p, file);
 }
 
 Ptr<Texture> WebRenderer::renderText(const std::string& text, const std::string& fontPath,
                                      float size, Color4B color) {
   if (text.empty()) return nullptr;
+  float px = std::max(1.0f, std::round(size));
+  Ptr<Texture> tex = drawText(text, fontPath, px, color);
+  if (!tex || imageSet() != 2) return tex;
+  // With the 2x images, text is drawn at twice the size too, in the box the 1x text takes,
+  // so that a label's size does not depend on the set.
+  Ptr<Texture> sharp = drawText(text, fontPath, 2 * px, color);
+  if (!sharp) return tex;
+  auto* t = static_cast<WebTexture*>(sharp.get());
+  t->scale_ = static_cast<float>(t->pixelWidth()) / static_cast<float>(std::max(1, tex->width()));
+  t->width_ = tex->width();
+  t->height_ = tex->height();
+  return sharp;
+}
+
+Ptr<Texture> WebRenderer::drawText(const std::string& text, const std::string& fontPath, float px,
+                                   Color4B color) {
   std::shared_ptr<Font>& font = fonts_[fontPath];
   if (!font) {
     auto f = std::make_shared<Font>();
@@ -266,7 +271,6 @@ Ptr<Texture> WebRenderer::renderText(const std::string& text, const std::string&
     font = f;
   }
   const stbtt_fontinfo* info = &font->info;
-  float px = std::max(1.0f, std::round(size));
   float scale = stbtt_ScaleForMappingEmToPixels(info, px);
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
@@ -343,14 +347,19 @@ Ptr<Texture> WebRenderer::renderText(const std::string& text, const std::string&
     out.rgba[i * 4 + 2] = static_cast<unsigned char>(color.b * a / 255);
     out.rgba[i * 4 + 3] = static_cast<unsigned char>(a);
   }
-  return upload(out, "");
+  return uploadPixels(out, "");
 }
 
 Ptr<Texture> WebRenderer::createCanvas(int width, int height) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  // With the 2x images a canvas has two pixels a design unit too, so that what is drawn
+  // into it (the spa's face) keeps its detail.
+  const int scale = imageSet() == 2 ? 2 : 1;
+  if (width <= 0 || height <= 0 || width * scale > kMaxSide || height * scale > kMaxSide)
+    return nullptr;
   flush();
-  GLuint tex = newTexture(width, height, nullptr);
-  auto canvas = std::make_shared<WebTexture>(tex, width, height, "");
+  GLuint tex = newTexture(width * scale, height * scale, nullptr);
+  auto canvas = std::make_shared<WebTexture>(tex, width * scale, height * scale, "");
+  canvas->setContentScale(static_cast<float>(scale));
   glGenFramebuffers(1, &canvas->fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, canvas->fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
@@ -372,17 +381,16 @@ Ptr<Texture> WebRenderer::createCanvas(int width, int height) {
 // ---- drawing --------------------------------------------------------------------------
 
 WebRenderer::Target WebRenderer::screenTarget() const {
-  return Target{0, outW_, outH_, kDesignH, false, {}};
+  return Target{0, outW_, outH_, kDesignW, kDesignH, false, {}};
 }
 
 void WebRenderer::bind(const Target& t) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
   glViewport(0, 0, t.width, t.height);
-  float designW = t.flipped ? static_cast<float>(t.width) : kDesignW;
   if (t.flipped)
-    glUniform4f(xformLoc_, 2 / designW, -2 / t.designH, -1, 1);
+    glUniform4f(xformLoc_, 2 / t.designW, -2 / t.designH, -1, 1);
   else
-    glUniform4f(xformLoc_, 2 / designW, 2 / t.designH, -1, -1);
+    glUniform4f(xformLoc_, 2 / t.designW, 2 / t.designH, -1, -1);
   if (t.clips.empty()) {
     glDisable(GL_SCISSOR_TEST);
   } else {
@@ -393,7 +401,7 @@ void WebRenderer::bind(const Target& t) {
   }
 }
 
-void WebRenderer::beginFrame(Color4B clearColor) {
+void WebRenderer::onBeginFrame(Color4B clearColor) {
   flush();
   targets_.clear();
   targets_.push_back(screenTarget());
@@ -419,7 +427,7 @@ void WebRenderer::flush() {
   vertices_.clear();
 }
 
-void WebRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+void WebRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
   if (targets_.empty()) {
     targets_.push_back(screenTarget());
     bind(targets_.back());
@@ -442,24 +450,24 @@ void WebRenderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc b
         GlVertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
 }
 
-void WebRenderer::fillRect(const Rect& rect, Color4B color) {
+void WebRenderer::onFillRect(const Rect& rect, Color4B color) {
   Quad q;
   Vec2 corners[4] = {{rect.minX(), rect.minY()},
                      {rect.maxX(), rect.minY()},
                      {rect.maxX(), rect.maxY()},
                      {rect.minX(), rect.maxY()}};
   for (int i = 0; i < 4; ++i) q.v[i] = Vertex{corners[i], {0, 0}, color};
-  drawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
+  onDrawQuad(nullptr, q, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
 }
 
-void WebRenderer::pushClip(const Rect& rect) {
+void WebRenderer::onPushClip(const Rect& rect) {
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
   Target& t = targets_.back();
-  float sx = t.flipped ? 1 : t.width / kDesignW, sy = t.flipped ? 1 : t.height / kDesignH;
+  float sx = t.width / t.designW, sy = t.height / t.designH;
   float x0 = std::round(rect.minX() * sx), x1 = std::round(rect.maxX() * sx);
-  float y0 = t.flipped ? t.designH - rect.maxY() : rect.minY() * sy;
-  float y1 = t.flipped ? t.designH - rect.minY() : rect.maxY() * sy;
+  float y0 = t.flipped ? (t.designH - rect.maxY()) * sy : rect.minY() * sy;
+  float y1 = t.flipped ? (t.designH - rect.minY()) * sy : rect.maxY() * sy;
   y0 = std::round(y0);
   y1 = std::round(y1);
   if (!t.clips.empty()) {
@@ -473,14 +481,14 @@ void WebRenderer::pushClip(const Rect& rect) {
   bind(t);
 }
 
-void WebRenderer::popClip() {
+void WebRenderer::onPopClip() {
   flush();
   if (targets_.empty() || targets_.back().clips.empty()) return;
   targets_.back().clips.pop_back();
   bind(targets_.back());
 }
 
-void WebRenderer::endFrame() {
+void WebRenderer::onEndFrame() {
   flush();
   targets_.resize(std::min<size_t>(targets_.size(), 1));
   if (!targets_.empty()) {
@@ -489,7 +497,7 @@ void WebRenderer::endFrame() {
   }
 }
 
-void WebRenderer::beginCanvas(Texture* canvas) {
+void WebRenderer::onBeginCanvas(Texture* canvas) {
   auto* tex = dynamic_cast<WebTexture*>(canvas);
   flush();
   if (targets_.empty()) targets_.push_back(screenTarget());
@@ -501,18 +509,23 @@ void WebRenderer::beginCanvas(Texture* canvas) {
     bind(targets_.back());
     return;
   }
-  targets_.push_back(
-      Target{tex->fbo_, tex->width(), tex->height(), static_cast<float>(tex->height()), true, {}});
+  targets_.push_back(Target{tex->fbo_,
+                            tex->pixelWidth(),
+                            tex->pixelHeight(),
+                            static_cast<float>(tex->width()),
+                            static_cast<float>(tex->height()),
+                            true,
+                            {}});
   bind(targets_.back());
 }
 
-void WebRenderer::endCanvas() {
+void WebRenderer::onEndCanvas() {
   flush();
   if (targets_.size() > 1) targets_.pop_back();
   if (!targets_.empty()) bind(targets_.back());
 }
 
-void WebRenderer::clearCanvas(Texture* canvas, Color4F color) {
+void WebRenderer::onClearCanvas(Texture* canvas, Color4F color) {
   auto* tex = dynamic_cast<WebTexture*>(canvas);
   if (!tex || !tex->fbo_) return;
   flush();

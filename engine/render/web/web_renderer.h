@@ -10,8 +10,8 @@
 //
 // Geometry: quads arrive in the 1024 x 768 design space, origin bottom left; on screen the
 // design area is stretched to the canvas (exact fit). A canvas is a framebuffer with one
-// pixel per design unit whose first row is its top, as an image's. Consecutive quads of one
-// texture and blend go to WebGL in one glDrawElements call.
+// pixel per design unit (two with the 2x images) whose first row is its top, as an image's.
+// Consecutive quads of one texture and blend go to WebGL in one glDrawElements call.
 #pragma once
 #include <GLES2/gl2.h>
 
@@ -24,13 +24,11 @@
 
 namespace eng::web {
 
-// Decoded straight-alpha RGBA of an image file's bytes, premultiplied; empty when the bytes
-// are no image or larger than the engine allows (8192 pixels a side, 64 MB).
+// Premultiplied RGBA pixels, top row first, as uploaded.
 struct Pixels {
   int width = 0, height = 0;
   std::vector<unsigned char> rgba;
 };
-Pixels decodeImage(const std::string& bytes);
 
 class WebTexture : public Texture {
  public:
@@ -54,21 +52,10 @@ class WebRenderer : public Renderer {
   ~WebRenderer() override;
 
   Ptr<Texture> loadImage(const std::string& path) override;
-  Ptr<Texture> loadImageData(const std::string& bytes) override;
+  Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;
-
-  void beginFrame(Color4B clearColor) override;
-  void drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
-  void fillRect(const Rect& rect, Color4B color) override;
-  void pushClip(const Rect& rect) override;
-  void popClip() override;
-  void endFrame() override;
-
-  void beginCanvas(Texture* canvas) override;
-  void clearCanvas(Texture* canvas, Color4F color) override;
-  void endCanvas() override;
 
   bool saveScreenshot(const std::string& path) override;
   void setOutputSize(int width, int height) override;
@@ -76,20 +63,33 @@ class WebRenderer : public Renderer {
   // Draw calls issued so far (batching shows here).
   unsigned long drawCalls() const { return drawCalls_; }
 
+ protected:
+  void onBeginFrame(Color4B clearColor) override;
+  void onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) override;
+  void onFillRect(const Rect& rect, Color4B color) override;
+  void onPushClip(const Rect& rect) override;
+  void onPopClip() override;
+  void onEndFrame() override;
+  void onBeginCanvas(Texture* canvas) override;
+  void onClearCanvas(Texture* canvas, Color4F color) override;
+  void onEndCanvas() override;
+
  private:
   WebRenderer() = default;
   bool init();
   struct Target {
     GLuint framebuffer;       // 0: the canvas
     int width, height;        // pixels
-    float designH;            // height in design units
+    float designW, designH;   // size in design units
     bool flipped;             // a canvas: its first row is its top
     std::vector<Rect> clips;  // pixel rectangles, GL window co-ordinates
   };
   void flush();
   void bind(const Target& t);
   Target screenTarget() const;
-  Ptr<Texture> upload(const Pixels& p, const std::string& file);
+  Ptr<Texture> uploadPixels(const Pixels& p, const std::string& file);
+  Ptr<Texture> drawText(const std::string& text, const std::string& fontPath, float px,
+                        Color4B color);
 
   GLuint program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
   GLint xformLoc_ = -1;
