@@ -31,6 +31,7 @@ SdlAudio::SdlAudio(bool useDevice) {
   SDL_Init(0);
   opener_ = std::thread([this] {
     openError_ = openDevice();
+    SDL_TLSCleanup();  // SDL's per-thread error text: this thread is not one of SDL's
     opened_.store(true, std::memory_order_release);
   });
 }
