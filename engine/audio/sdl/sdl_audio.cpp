@@ -31,7 +31,7 @@ SdlAudio::SdlAudio(bool useDevice) {
   SDL_Init(0);
   opener_ = std::thread([this] {
     openError_ = openDevice();
-    SDL_TLSCleanup();  // SDL's per-thread error text: this thread is not one of SDL's
+    SDL_TLSCleanup();  // SDL's error text of this thread, which SDL frees only for its own
     opened_.store(true, std::memory_order_release);
   });
 }
