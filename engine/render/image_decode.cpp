@@ -6,6 +6,9 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/base/log.h"
 #include "engine/render/null/null_renderer.h"
@@ -59,6 +62,17 @@ std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int h
 
 namespace {
 
+// Decoded pixels are large and short-lived (they become a texture and go), and they are made
+// on several threads: glibc would keep their memory in each thread's heap once its moving
+// mmap threshold had grown past them. A fixed threshold gives every such buffer back to the
+// system when it is freed.
+void keepPixelBuffersApart() {
+#if defined(__GLIBC__)
+  static const bool done = (mallopt(M_MMAP_THRESHOLD, 256 * 1024), true);
+  (void)done;
+#endif
+}
+
 // Whether `what` was refused before (any thread); notes it.
 bool saidBefore(const std::string& what) {
   static std::mutex m;
@@ -83,6 +97,7 @@ bool refuseImageSize(const std::string& what, long long width, long long height)
 namespace {
 
 std::optional<ImagePixels> decode(std::string_view bytes, const std::string& what) {
+  keepPixelBuffersApart();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
   // The header first (the headless reader's): an image over the limits is never decoded.

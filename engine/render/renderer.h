@@ -5,9 +5,10 @@
 // Drawing goes through the front door of this base class (drawQuad, fillRect, pushClip...,
 // not virtual): it skips quads that cannot show - wholly outside the current target (the
 // screen or a canvas, within its clips) or fully transparent under a blend that leaves the
-// destination alone - draws images without a transparent pixel unblended, counts what it
-// hands over, and only then calls the backend's hook (onDrawQuad...). Backends implement the
-// hooks and never cull on their own.
+// destination alone - draws images without a transparent pixel unblended, draws an image
+// shown one texel a pixel around its wholly transparent tiles (Texture::coverage), counts
+// what it hands over, and only then calls the backend's hook (onDrawQuad...). Backends
+// implement the hooks and never cull on their own.
 //
 //   renderer.beginFrame({0, 0, 0, 255});
 //   renderer.drawQuad(texture, quad, BlendFunc::ALPHA_PREMULTIPLIED);
@@ -15,7 +16,7 @@
 //   renderer.frameStats().pixels;   // pixels handed to the backend in that frame
 //
 // Images load in two steps: decoding (engine/render/image_decode.h: file -> RGBA pixels, any
-// thread) and uploading (uploadImage: the backend's, main thread only).
+// thread) and uploading (upload, which calls the backend's uploadImage: main thread only).
 //
 // Backends: render/null (headless: sizes from file headers, no pixels) and render/sdl
 // (window, or a software surface for headless screenshots).

@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 struct Job {
   std::string path;  // full path
   float scale = 1;   // content scale of the set it comes from
+  size_t bytes = 0;  // its pixel bytes, from the file's header
   std::optional<ImagePixels> pixels;
   bool taken = false;  // a worker or the main thread is decoding it (or has)
   bool done = false;
@@ -175,6 +176,7 @@ struct Cache {
   // Images on their way, by full path, and in the order they were asked for.
   std::unordered_map<std::string, std::shared_ptr<Job>> coming;
   std::deque<std::shared_ptr<Job>> order;
+  size_t comingBytes = 0;  // the pixel bytes of those
   std::vector<std::string>* record = nullptr;
   // The list of scene images, read once per asset folder.
   std::string listPath;
@@ -198,14 +200,14 @@ void follow(Cache& c, Renderer& renderer) {
 }
 
 // Lets go of the least recently used textures nobody else holds until the rest fits.
-void evict(Cache& c) {
-  if (c.stats.bytes <= c.budget) return;
+void evict(Cache& c, size_t room = 0) {
+  if (c.stats.bytes + room <= c.budget) return;
   std::vector<std::pair<unsigned long, std::string>> idle;
   for (auto& [path, e] : c.textures)
     if (e.texture.use_count() == 1) idle.emplace_back(e.lastUse, path);
   std::sort(idle.begin(), idle.end());
   for (auto& [use, path] : idle) {
-    if (c.stats.bytes <= c.budget) break;
+    if (c.stats.bytes + room <= c.budget) break;
     auto it = c.textures.find(path);
     c.stats.bytes -= it->second.texture->byteSize();
     c.textures.erase(it);
@@ -266,6 +268,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
   if (auto it = c.coming.find(path); it != c.coming.end()) {
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
+    c.comingBytes -= job->bytes;
     if (auto pixels = c.pool.take(*job)) {
       texture = scaled(renderer.upload(*pixels, path), source.scale);
       if (texture) ++c.stats.preloaded;
@@ -323,6 +326,7 @@ void clearTextureCache() {
   c.placeholder = nullptr;
   c.renderer = nullptr;
   c.coming.clear();
+  c.comingBytes = 0;
   c.order.clear();
   c.pool.dropQueued();
   c.sceneLists.clear();
@@ -377,7 +381,16 @@ void preloadTextures(const std::vector<std::string>& files) {
     const Cache::Source& source = sourceOf(c, file);
     const std::string& path = source.path;
     if (c.textures.count(path) || c.coming.count(path) || c.reported.count(path)) continue;
+    // Images decoded ahead fit the budget beside what is cached: room is made by letting
+    // go of idle textures, and where there is none the rest loads when asked for.
+    const auto size = readImageFileSize(path);
+    if (!size) continue;  // loadTexture tells of it
+    const size_t bytes = size_t(size->width) * size_t(size->height) * 4;
+    evict(c, c.comingBytes + bytes);
+    if (c.stats.bytes + c.comingBytes + bytes > c.budget) break;
     auto job = std::make_shared<Job>();
+    job->bytes = bytes;
+    c.comingBytes += bytes;
     job->path = path;
     job->scale = source.scale;
     c.coming.emplace(path, job);
@@ -435,6 +448,7 @@ void pumpTextureUploads(double milliseconds) {
     }
     std::optional<ImagePixels> pixels = c.pool.take(job);
     c.coming.erase(coming);
+    c.comingBytes -= job.bytes;
     it = c.order.erase(it);
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;

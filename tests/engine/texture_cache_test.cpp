@@ -109,7 +109,7 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadGiveTheSameTexturesAsLoadingThemThen)
   write("star.png", 16, 16, false);
   write("late.png", 8, 8);
   eng::preloadTextures({"bg.png", "star.png", "missing.png", "bg.png"});
-  EXPECT_EQ(eng::texturesOnTheirWay(), 3u);  // asked twice, decoded once
+  EXPECT_EQ(eng::texturesOnTheirWay(), 2u);  // asked twice, decoded once; no file, no decoding
   eng::waitForPreloads();
   EXPECT_TRUE(eng::takeLogLines().empty());  // a missing file is told when it is asked for
   eng::pumpTextureUploads(1000);
@@ -143,6 +143,22 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadGiveTheSameTexturesAsLoadingThemThen)
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
 }
 
+TEST_F(TextureCacheTest, ImagesDecodedAheadFitTheBudgetBesideTheCachedOnes) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) write(f, 512, 512);  // 1 MB
+  eng::setTextureBudget(3u << 20);
+  auto held = eng::loadTexture("a.png");
+  eng::loadTexture("b.png");  // idle: let go to make room
+  eng::preloadTextures({"c.png", "d.png", "e.png"});
+  EXPECT_EQ(eng::texturesOnTheirWay(), 2u);  // a (held), c and d fill it; e waits until asked
+  EXPECT_EQ(eng::textureCacheStats().evicted, 1u);
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  EXPECT_EQ(eng::textureCacheStats().bytes, 3u << 20);
+  EXPECT_TRUE(eng::loadTexture("e.png"));
+}
+
 TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   std::ofstream(dir_ / "preload.txt") << "# comment\nSpa a.png b.png\nStreet c.png\n\nEmpty\n";
   EXPECT_EQ(eng::sceneImages("Spa"), (std::vector<std::string>{"a.png", "b.png"}));
@@ -153,8 +169,8 @@ TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   director().setRenderer(&r);
   write("a.png", 4, 4);
   eng::preloadScene("Spa");
-  EXPECT_EQ(eng::texturesOnTheirWay(), 2u);
-  eng::clearTextureCache();  // drops them
+  EXPECT_EQ(eng::texturesOnTheirWay(), 1u);  // b.png is not there
+  eng::clearTextureCache();                  // drops them
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
 }
 
