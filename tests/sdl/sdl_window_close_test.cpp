@@ -2,6 +2,7 @@
 // game's connection to the display killed, the close asked for (WM_DELETE_WINDOW). The game
 // quits with status 0 and with its store written. Runs under xvfb-run only (the launcher in
 // sdl_window_test.cpp starts every SdlWindowInXvfb test there).
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -111,7 +112,14 @@ TEST(SdlWindowInXvfb, ClosedByAnotherProgramQuitsWithTheStoreWritten) {
     int rc = eng::sdl::runWindow(o, [&] {
       eng::Store::get().setBool("PLAYED", true);  // set, not written
       eng::Director::get().runWithScene(eng::Scene::create());
-      closer = std::thread([&] { EXPECT_TRUE(closeWindow(c.how)); });
+      closer = std::thread([&] {
+        bool closed = closeWindow(c.how);
+        EXPECT_TRUE(closed);
+        if (closed) return;
+        SDL_Event quit{};  // the window was never found: fail, but do not hang
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      });
     });
     closer.join();
     unsetenv("MALLDAY_QUIT_AFTER");
