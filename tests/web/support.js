@@ -19,13 +19,27 @@ async function startServer(dir = SITE) {
           close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); })};
 }
 
-// Software WebGL (SwiftShader): the same on every machine, no GPU needed.
+// The browser: $CHROMIUM, else chromium on the PATH, else Debian's.
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const file = path.join(dir, 'chromium');
+    if (dir && fs.existsSync(file)) return file;
+  }
+  return '/usr/bin/chromium';
+}
+
+// Software WebGL (SwiftShader): the same on every machine, no GPU needed. Chromium will not
+// start as root with its sandbox, so only a root run turns it off.
 function launch() {
+  const root = process.getuid?.() === 0;
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    executablePath: chromium(),
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-gpu-sandbox', '--no-first-run',
+    args: [...(root ? ['--no-sandbox', '--disable-gpu-sandbox'] : []),
+           '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--disable-quic',
            // Headless chromium lets pages sound at once; a tablet waits for a gesture.
            '--autoplay-policy=document-user-activation-required']
   });
