@@ -3,9 +3,11 @@
 // records clips and fills.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,6 +131,17 @@ class CoreTest : public ::testing::Test {
   }
   void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
 };
+
+// A new empty asset folder for the running test: one per process and test, since other
+// checkouts may run the same tests at the same time.
+inline std::filesystem::path freshAssetFolder(const std::string& prefix) {
+  auto dir = std::filesystem::temp_directory_path() /
+             (prefix + "_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
 
 // A real PNG of 8-bit pixels with `channels` (3: RGB, 4: RGBA) a pixel, top row first.
 inline std::string encodePng(int w, int h, int channels, const std::vector<uint8_t>& px) {

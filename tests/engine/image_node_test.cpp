@@ -129,11 +129,7 @@ class ImageNodeTest : public coretest::CoreTest {
     eng::setLogEcho(false);
     eng::takeLogLines();
     eng::clearTextureCache();
-    // One folder per process: other checkouts may run the same tests at the same time.
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mallday_images_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = coretest::freshAssetFolder("mallday_images");
     writeFile("ball.png", pngHeader(40, 20));
     writeFile("wide.png", pngHeader(200, 10));
     director().setAssetRoot(dir_.string());

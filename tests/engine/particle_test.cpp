@@ -238,11 +238,7 @@ class ParticleSystemTest : public coretest::CoreTest {
     eng::setLogEcho(false);
     eng::takeLogLines();
     eng::clearTextureCache();
-    // One folder per process: other checkouts may run the same tests at the same time.
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mallday_particles_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = coretest::freshAssetFolder("mallday_particles");
     director().setAssetRoot(dir_.string());
   }
   void TearDown() override {

@@ -44,8 +44,7 @@ class TextureCacheTest : public coretest::CoreTest {
     eng::setLogEcho(false);
     eng::takeLogLines();
     eng::clearTextureCache();
-    dir_ = fs::temp_directory_path() / ("mallday_cache_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    dir_ = coretest::freshAssetFolder("mallday_cache");
     director().setAssetRoot(dir_.string());
   }
   void TearDown() override {
