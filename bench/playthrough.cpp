@@ -5,7 +5,9 @@
 //   part of them inside the screen), with the quads culled;
 // - the drawn frame's time (p90), against a bare SDL loop replaying only the visible quads of
 //   that very frame on the same SDL renderer (p90 and the ratio of the two);
-// - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames;
+// - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames,
+//   and the images those frames decoded on the main thread or waited for ("st.dec") and
+//   the images decoded ahead that they uploaded themselves ("st.upl");
 // and at the end the texture cache's peak and the process's peak resident memory.
 //
 //   build/playthrough tests/scripts/spa_playthrough.txt
@@ -51,6 +53,7 @@ struct SceneFigures {
   int order = 0;
   std::vector<double> draw, bare;
   double worstStart = 0;
+  unsigned long startDecoded = 0, startUploaded = 0;
   double mostScreens = 0, mostSeen = 0;
   unsigned long culled = 0, quads = 0;
 };
@@ -95,10 +98,15 @@ class Measure : public bench::Capture {
       current_ = scene;
       startFrames_ = 30;
     }
+    const auto loads = eng::textureCacheStats();
     if (startFrames_ > 0) {
       --startFrames_;
       f.worstStart = std::max(f.worstStart, update + draw);
+      f.startDecoded += loads.decodedOnLoad + loads.waitedOnLoad - decoded_;
+      f.startUploaded += loads.uploadedOnLoad - uploaded_;
     }
+    decoded_ = loads.decodedOnLoad + loads.waitedOnLoad;
+    uploaded_ = loads.uploadedOnLoad;
     if (update + draw > worstFrame) {
       worstFrame = update + draw;
       worstScene = scene;
@@ -139,6 +147,7 @@ class Measure : public bench::Capture {
   Clock::time_point begin_, last_;
   std::string current_;
   int startFrames_ = 0;
+  unsigned long decoded_ = 0, uploaded_ = 0;
 };
 
 double p90(std::vector<double> v) {
@@ -186,17 +195,18 @@ void report(const char* script) {
   SDL_GetRendererInfo(m.inner().sdl(), &info);
   std::printf("%s (%s renderer%s%s)\n", script, info.name, gCull ? "" : ", no culling",
               gNoPreload ? ", no preloading" : "");
-  std::printf("%-26s %6s %8s %6s %7s %7s %9s %9s %6s %10s\n", "scene", "frames", "screens", "seen",
-              "quads", "culled", "draw p90", "bare p90", "ratio", "start max");
+  std::printf("%-26s %6s %8s %6s %7s %7s %9s %9s %6s %10s %7s %7s\n", "scene", "frames", "screens",
+              "seen", "quads", "culled", "draw p90", "bare p90", "ratio", "start max", "st.dec",
+              "st.upl");
   std::vector<std::pair<int, std::string>> order;
   for (auto& [name, f] : m.scenes) order.emplace_back(f.order, name);
   std::sort(order.begin(), order.end());
   for (auto& [o, name] : order) {
     const SceneFigures& f = m.scenes[name];
     const double d = p90(f.draw), b = p90(f.bare);
-    std::printf("%-26s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f\n", name.c_str(),
-                f.draw.size(), f.mostScreens, f.mostSeen, f.quads, f.culled, d, b,
-                b > 0 ? d / b : 0, f.worstStart);
+    std::printf("%-26s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f %7lu %7lu\n",
+                name.c_str(), f.draw.size(), f.mostScreens, f.mostSeen, f.quads, f.culled, d, b,
+                b > 0 ? d / b : 0, f.worstStart, f.startDecoded, f.startUploaded);
   }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);

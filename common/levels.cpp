@@ -52,6 +52,11 @@ void preloadNextScenes(const std::string& scene) {
       {"KOV_Donut_View", {"KOV_DonutPopUp"}},
       {"KOV_DonutPopUp", {"KOV_DonutFrie_PopUp"}},
   };
+  if (scene == "Level_screen_L") {
+    // A shop starts its level at the tap: the street decodes and uploads the first scene
+    // of every level while it shows.
+    for (int level = 1; level <= 6; ++level) eng::preloadScene(levelSceneName(level));
+  }
   if (scene == "Loading_AD") {  // the level the child picked
     if (const char* level = levelSceneName(isSelectedLevel)) eng::preloadScene(level);
     return;

@@ -176,7 +176,8 @@ std::unique_ptr<Application> makeApplication(
 int writePreloadList(runner::Runner& r, const std::string& file) {
   setLogEcho(false);
   std::ostringstream list;
-  list << "# The images each scene loads in its first 1.5 s (mallday --write-preload-list).\n";
+  list << "# The images each scene loads in its first 1.5 s (mallday --write-preload-list),\n"
+          "# separated by tabs.\n";
   for (const std::string& name : registry::sceneNames()) {
     std::vector<std::string> files;
     recordTextureLoads(&files);
@@ -192,7 +193,7 @@ int writePreloadList(runner::Runner& r, const std::string& file) {
     std::set<std::string> seen;
     list << name;
     for (const auto& f : files)
-      if (seen.insert(f).second) list << ' ' << f;
+      if (seen.insert(f).second) list << '\t' << f;
     list << '\n';
   }
   std::ofstream out(file);

@@ -62,13 +62,15 @@ class Pool {
     work_.notify_one();
   }
   // The decoded pixels of `job`: decoded here if no worker has begun it, else awaited.
-  std::optional<ImagePixels> take(Job& job) {
+  std::optional<ImagePixels> take(Job& job, TextureCacheStats& stats) {
     std::unique_lock<std::mutex> lock(m_);
     if (!job.taken) {
       job.taken = true;
       lock.unlock();
+      ++stats.decodedOnLoad;
       return decodeImageFile(job.path);
     }
+    if (!job.done) ++stats.waitedOnLoad;
     done_.wait(lock, [&] { return job.done; });
     return std::move(job.pixels);
   }
@@ -133,9 +135,10 @@ class Pool {
 class Pool {
  public:
   void add(const std::shared_ptr<Job>&) {}
-  std::optional<ImagePixels> take(Job& job) {
+  std::optional<ImagePixels> take(Job& job, TextureCacheStats& stats) {
     if (job.done) return std::move(job.pixels);
     job.taken = true;
+    ++stats.decodedOnLoad;
     return decodeImageFile(job.path);
   }
   bool done(Job& job) {
@@ -265,16 +268,24 @@ Ptr<Texture> loadTexture(const std::string& file) {
     return it->second.texture;
   }
   Ptr<Texture> texture;
+  bool fromJob = false;
   if (auto it = c.coming.find(path); it != c.coming.end()) {
+    fromJob = true;
     std::shared_ptr<Job> job = it->second;
     c.coming.erase(it);
     c.comingBytes -= job->bytes;
-    if (auto pixels = c.pool.take(*job)) {
+    if (auto pixels = c.pool.take(*job, c.stats)) {
       texture = scaled(renderer.upload(*pixels, path), source.scale);
-      if (texture) ++c.stats.preloaded;
+      if (texture) {
+        ++c.stats.preloaded;
+        ++c.stats.uploadedOnLoad;
+      }
     }
   }
-  if (!texture) texture = scaled(renderer.loadImage(path), source.scale);
+  if (!texture) {
+    if (!fromJob) ++c.stats.decodedOnLoad;
+    texture = scaled(renderer.loadImage(path), source.scale);
+  }
   // A 2x file that does not decode: the 1x image will do.
   if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
   if (!texture) {
@@ -405,14 +416,19 @@ std::vector<std::string> sceneImages(const std::string& scene) {
   if (path != c.listPath) {
     c.listPath = path;
     c.sceneLists.clear();
+    // Names are separated by tabs: image names may hold spaces ("1 Bg.png").
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
       std::istringstream words(line);
       std::string name, file;
-      if (!(words >> name) || name[0] == '#') continue;
+      std::getline(words, name, '\t');
+      if (name.empty()) continue;
       auto& files = c.sceneLists[name];
-      while (words >> file) files.push_back(file);
+      while (std::getline(words, file, '\t'))
+        if (!file.empty()) files.push_back(file);
     }
   }
   auto it = c.sceneLists.find(scene);
@@ -446,7 +462,7 @@ void pumpTextureUploads(double milliseconds) {
       ++it;
       continue;
     }
-    std::optional<ImagePixels> pixels = c.pool.take(job);
+    std::optional<ImagePixels> pixels = c.pool.take(job, c.stats);
     c.coming.erase(coming);
     c.comingBytes -= job.bytes;
     it = c.order.erase(it);

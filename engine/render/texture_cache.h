@@ -67,13 +67,20 @@ struct TextureCacheStats {
   unsigned long created = 0;    // textures made by loading (not cache hits)
   unsigned long evicted = 0;    // let go for the budget
   unsigned long preloaded = 0;  // made from pixels decoded ahead
+  // Loads that decoded their image on the calling thread (none was on its way, or no
+  // worker had begun it), and loads that waited for a worker to finish one.
+  unsigned long decodedOnLoad = 0;
+  unsigned long waitedOnLoad = 0;
+  // Loads that uploaded an image decoded ahead themselves (the frames had not yet).
+  unsigned long uploadedOnLoad = 0;
 };
 TextureCacheStats textureCacheStats();
 
 // Decodes these asset images ahead of time (those not cached or on their way already).
 void preloadTextures(const std::vector<std::string>& files);
 // The images scene class `scene` loads at its start, from the list "preload.txt" in the
-// asset folder (lines "CLASS IMAGE IMAGE..."; written by `mallday --write-preload-list`).
+// asset folder (lines "CLASS<tab>IMAGE<tab>IMAGE...", written by `mallday
+// --write-preload-list`; image names may hold spaces).
 void preloadScene(const std::string& scene);
 // The images of that list for `scene` (empty for a scene it does not name).
 std::vector<std::string> sceneImages(const std::string& scene);

@@ -121,7 +121,9 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadGiveTheSameTexturesAsLoadingThemThen)
   EXPECT_TRUE(bg->opaque());
   EXPECT_FALSE(star->opaque());
   EXPECT_EQ(r.plainLoads, 0);
-  EXPECT_EQ(eng::textureCacheStats().preloaded, 2u);
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.preloaded, 2u);
+  EXPECT_EQ(s.decodedOnLoad + s.waitedOnLoad + s.uploadedOnLoad, 0u);  // all ready in time
 
   // Asked for before it was uploaded: the decoded pixels are awaited or decoded at once.
   eng::preloadTextures({"late.png"});
@@ -132,9 +134,19 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadGiveTheSameTexturesAsLoadingThemThen)
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
   eng::pumpTextureUploads(1000);  // nothing left to do
   EXPECT_EQ(r.uploads, 3);
+  s = eng::textureCacheStats();
+  const unsigned long late1 = s.decodedOnLoad + s.waitedOnLoad;
+  EXPECT_LE(late1, 1u);  // decoded at once, awaited, or (a quick worker) neither
+  EXPECT_EQ(s.uploadedOnLoad, 1u);
 
   EXPECT_FALSE(eng::loadTexture("missing.png"));
   EXPECT_EQ(eng::takeLogLines().size(), 1u);
+  EXPECT_EQ(eng::loadTexture("fresh.png"), nullptr);  // never asked for ahead
+  write("never_ahead.png", 4, 4);
+  eng::loadTexture("never_ahead.png");
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.decodedOnLoad, late1 - s.waitedOnLoad + 3);  // missing, fresh, never_ahead
+  eng::takeLogLines();
 
   // Without pixels (headless) nothing is decoded ahead.
   director().setRenderer(nullptr);
@@ -159,9 +171,10 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadFitTheBudgetBesideTheCachedOnes) {
 }
 
 TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
-  std::ofstream(dir_ / "preload.txt") << "# comment\nSpa a.png b.png\nStreet c.png\n\nEmpty\n";
+  std::ofstream(dir_ / "preload.txt")
+      << "# comment\nSpa\ta.png\tb.png\nStreet\t1 Bg.png\tc.png\r\n\nEmpty\n";
   EXPECT_EQ(eng::sceneImages("Spa"), (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_EQ(eng::sceneImages("Street"), (std::vector<std::string>{"c.png"}));
+  EXPECT_EQ(eng::sceneImages("Street"), (std::vector<std::string>{"1 Bg.png", "c.png"}));
   EXPECT_TRUE(eng::sceneImages("Empty").empty());
   EXPECT_TRUE(eng::sceneImages("Unknown").empty());
   PixelRenderer r;
