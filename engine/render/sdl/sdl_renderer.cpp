@@ -172,9 +172,11 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return nullptr;
   // The decoder keeps RGBA bytes in memory order; SDL converts them to the texture's format.
-  // An image without an alpha channel is handed over as RGB, so SDL picks the same texture
-  // format for it as for any picture without alpha (and blends it the same way).
-  std::vector<uint8_t> rgb;
+  // An image without an alpha channel is handed over as 32-bit RGB with the unused byte
+  // zero: the format SDL's renderers pick for any picture without alpha (so it blends the
+  // same way), with the texels SDL's own conversion would give, and uploaded without SDL's
+  // slow per-pixel conversion (a whole background costs a few milliseconds less a scene).
+  std::vector<uint32_t> rgb;
   SDL_Surface* surface = nullptr;
   if (image.alphaChannel) {
     surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
@@ -182,11 +184,12 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
                                                  SDL_PIXELFORMAT_RGBA32);
   } else {
     const size_t n = static_cast<size_t>(image.width) * image.height;
-    rgb.resize(n * 3);
-    for (size_t i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = image.rgba[i * 4 + k];
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,
-                                                 image.width * 3, SDL_PIXELFORMAT_RGB24);
+    rgb.resize(n);
+    const uint8_t* p = image.rgba.data();
+    for (size_t i = 0; i < n; ++i, p += 4)
+      rgb[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 32,
+                                                 image.width * 4, SDL_PIXELFORMAT_RGB888);
   }
   if (!surface) return nullptr;
   return fromSurface(surface, file);
