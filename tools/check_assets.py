@@ -5,7 +5,8 @@ Scans the game's C++ sources (app, common, ads, menus, levels) for string litera
 in .png, .mp3, .plist or .ttf, and the runner scripts for image names. A plain name must be
 listed in one of the manifests (assets/manifest.txt, levels/*/assets/manifest.txt); a printf
 pattern ("Car-%d.png") must match listed names, and for a single number the listed numbers
-must run without a gap. With --assets DIR every listed file must also exist there, not empty.
+must run without a gap. With --assets DIR every listed file must also exist there, not empty,
+and the list of images each scene decodes ahead (preload.txt there) names only listed images.
 Exits 1 and prints one line a problem; --self-test checks the checker on a small tree.
 """
 from __future__ import annotations
@@ -157,7 +158,26 @@ def check(root: str, assets: str | None) -> list[str]:
                 with open(p, "rb") as fh:
                     if fh.read(8) != b"\x89PNG\r\n\x1a\n":
                         problems.append(f"{name}: not a PNG file")
+        problems += preload_problems(os.path.join(assets, "preload.txt"), names)
     return problems
+
+
+def preload_problems(path: str, names: set[str]) -> list[str]:
+    """The list of images each scene decodes ahead names only listed images."""
+    if not os.path.isfile(path):
+        return []
+    out = []
+    with open(path, encoding="utf-8") as fh:
+        for number, line in enumerate(fh, 1):
+            words = line.rstrip("\r\n").split("\t")
+            if not words[0] or words[0].startswith("#"):
+                continue
+            if not re.fullmatch(r"@?\w+", words[0]):
+                out.append(f"preload.txt:{number}: '{words[0]}' is not a scene name")
+                continue
+            out += [f"preload.txt:{number}: '{w}' is not in any manifest"
+                    for w in words[1:] if w not in names]
+    return out
 
 
 def particle_problems(name: str, path: str, names: set[str]) -> list[str]:
@@ -238,10 +258,16 @@ def self_test() -> int:
             f.write("<plist><dict><key>maxParticles</key>")
         with open(os.path.join(out, "q.plist"), "wb") as f:
             plistlib.dump({"maxParticles": 10, "textureFileName": "gone.png"}, f)
+        # A scene list whose "1 Bg.png" came apart at its space.
+        with open(os.path.join(out, "preload.txt"), "w") as f:
+            f.write("# images\nShop\tb.png\t1\tBg.png\nEmpty\nSpaced b.png\n")
         got = check(root, out)
         expected = ["a.png: listed but not generated in " + out, "b.png: not a PNG file"]
-        if got[:2] != expected or len(got) != 4 or "p.plist: not a readable plist" not in got[2] \
-                or got[3] != "q.plist: texture 'gone.png' is not generated":
+        split = ["preload.txt:2: '1' is not in any manifest",
+                 "preload.txt:2: 'Bg.png' is not in any manifest",
+                 "preload.txt:4: 'Spaced b.png' is not a scene name"]
+        if got[:2] != expected or len(got) != 7 or "p.plist: not a readable plist" not in got[2] \
+                or got[3] != "q.plist: texture 'gone.png' is not generated" or got[4:] != split:
             print(f"self-test failed on generated files: {got}")
             return 1
     print("self-test passed")

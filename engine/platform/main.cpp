@@ -173,11 +173,21 @@ std::unique_ptr<Application> makeApplication(
 
 // Visits every scene class for a second and a half and writes the images each one asked
 // for, a line a scene: what preloadScene decodes ahead of it.
-int writePreloadList(runner::Runner& r, const std::string& file) {
+int writePreloadList(runner::Runner& r, const std::vector<std::string>& launch,
+                     const std::string& file) {
   setLogEcho(false);
   std::ostringstream list;
   list << "# The images each scene loads in its first 1.5 s (mallday --write-preload-list),\n"
-          "# separated by tabs.\n";
+          "# separated by tabs; "
+       << kLaunchList << ": those the application loads while it launches.\n";
+  auto line = [&list](const std::string& name, const std::vector<std::string>& files) {
+    std::set<std::string> seen;
+    list << name;
+    for (const auto& f : files)
+      if (seen.insert(f).second) list << '\t' << f;
+    list << '\n';
+  };
+  line(kLaunchList, launch);
   for (const std::string& name : registry::sceneNames()) {
     std::vector<std::string> files;
     recordTextureLoads(&files);
@@ -190,11 +200,7 @@ int writePreloadList(runner::Runner& r, const std::string& file) {
       std::cerr << "--write-preload-list: " << error << '\n';
       return 1;
     }
-    std::set<std::string> seen;
-    list << name;
-    for (const auto& f : files)
-      if (seen.insert(f).second) list << '\t' << f;
-    list << '\n';
+    line(name, files);
   }
   std::ofstream out(file);
   out << list.str();
@@ -209,7 +215,10 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
   Director& d = Director::get();
   d.setRenderer(renderer);
   app.initGLContextAttrs();
+  std::vector<std::string> launchImages;
+  if (!o.preloadList.empty()) recordTextureLoads(&launchImages);
   app.applicationDidFinishLaunching();
+  recordTextureLoads(nullptr);
   if (o.monkey) {
     runner::MonkeyOptions m;
     m.events = o.monkey;
@@ -220,7 +229,7 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
     return runner::runMonkey(&app, renderer, m, std::cout, std::cerr);
   }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
-  if (!o.preloadList.empty()) return writePreloadList(r, o.preloadList);
+  if (!o.preloadList.empty()) return writePreloadList(r, launchImages, o.preloadList);
   if (o.drawEveryFrame) r.onFrame = [] { Director::get().drawFrame(); };
   if (o.script.empty()) {
     if (!o.headless) {
@@ -322,6 +331,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Application> app = makeApplication(makeApp);
     if (window) {
+      preloadLaunchImages();  // decoded while the window and its renderer are made
       status = b.runWindow(o, [&app] {
         app->initGLContextAttrs();
         app->applicationDidFinishLaunching();

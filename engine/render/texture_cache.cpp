@@ -382,11 +382,10 @@ TextureCacheStats textureCacheStats() {
   return s;
 }
 
-void preloadTextures(const std::vector<std::string>& files) {
-  Renderer& renderer = activeRenderer();
-  if (!renderer.drawsPixels()) return;
-  Cache& c = cache();
-  follow(c, renderer);
+namespace {
+
+// Puts the images not cached or on their way already on the workers' queue.
+void queue(Cache& c, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     if (file.empty()) continue;
     const Cache::Source& source = sourceOf(c, file);
@@ -408,6 +407,22 @@ void preloadTextures(const std::vector<std::string>& files) {
     c.order.push_back(job);
     c.pool.add(job);
   }
+}
+
+}  // namespace
+
+void preloadTextures(const std::vector<std::string>& files) {
+  Renderer& renderer = activeRenderer();
+  if (!renderer.drawsPixels()) return;
+  Cache& c = cache();
+  follow(c, renderer);
+  queue(c, files);
+}
+
+void preloadLaunchImages() {
+  // No renderer yet: the pixels wait on the workers until the window's renderer uploads
+  // them (they are not tied to one).
+  queue(cache(), sceneImages(kLaunchList));
 }
 
 std::vector<std::string> sceneImages(const std::string& scene) {

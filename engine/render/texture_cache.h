@@ -84,6 +84,11 @@ void preloadTextures(const std::vector<std::string>& files);
 void preloadScene(const std::string& scene);
 // The images of that list for `scene` (empty for a scene it does not name).
 std::vector<std::string> sceneImages(const std::string& scene);
+// The name of the list's line of the images the application loads while it launches.
+inline constexpr const char* kLaunchList = "@launch";
+// Decodes those ahead, before any renderer is there: the window calls it before it opens,
+// so that the first screen's images decode while the window and its renderer are made.
+void preloadLaunchImages();
 // Uploads images decoded ahead until `milliseconds` of main-thread time are spent (at
 // least one when any is ready). Main thread only.
 void pumpTextureUploads(double milliseconds);

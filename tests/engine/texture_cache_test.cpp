@@ -186,6 +186,26 @@ TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
 }
 
+// The first screen's images decode before the window has a renderer, and the renderer that
+// comes takes them.
+TEST_F(TextureCacheTest, LaunchImagesDecodeBeforeAnyRendererIsThere) {
+  std::ofstream(dir_ / "preload.txt") << "@launch\tfirst.png\nMain\tother.png\n";
+  write("first.png", 32, 16);
+  write("other.png", 8, 8);
+  eng::preloadLaunchImages();
+  EXPECT_EQ(eng::texturesOnTheirWay(), 1u);
+  eng::waitForPreloads();
+  PixelRenderer r;
+  director().setRenderer(&r);
+  auto first = eng::loadTexture("first.png");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width(), 32);
+  EXPECT_EQ(r.plainLoads, 0);
+  const auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.decodedOnLoad + s.waitedOnLoad, 0u);
+  EXPECT_EQ(s.uploadedOnLoad, 1u);
+}
+
 // The 2x set: preloaded and budgeted by its own pixels (a 2x image costs four times its 1x
 // original), with the design size of the 1x image.
 TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {
