@@ -218,8 +218,9 @@ void Director::tick(float dt) {
   dt = std::min(dt, kMaxStep);
   ++frames_;
   time_ += dt;
-  // Images decoded ahead reach the renderer a few milliseconds' worth a frame.
-  pumpTextureUploads(kUploadMsPerFrame);
+  // Images decoded ahead reach the renderer a few milliseconds' worth a frame, from the
+  // second frame on: the first one of the launch shows the first screen and nothing else.
+  if (frames_ > 1) pumpTextureUploads(kUploadMsPerFrame);
   enterBusy();
   if (!paused_ && !stack_.empty()) {
     Ptr<Scene> top = stack_.back();

@@ -299,7 +299,9 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
       last = now;
       bool lastFrame = quitAfter > 0 && secondsSince(start) >= quitAfter;
       if (director.isAnimating()) {
-        Audio::get().update();
+        // The sound device opened meanwhile is taken up (the music started) once the
+        // first frame is on screen.
+        if (firstPresented) Audio::get().update();
         director.tick(dt);
         gameTime += std::min(dt, 1.0f / 30.0f);
         director.drawFrame();
