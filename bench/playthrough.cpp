@@ -2,7 +2,8 @@
 // software renderer (or the window's, --gl), and per scene:
 //
 // - frames, and the screens of pixels handed to the renderer a frame (the most; "seen": the
-//   part of them inside the screen), with the quads culled;
+//   part of them inside the screen), with the quads culled; the frames of a transition are
+//   counted apart ("(into) Scene");
 // - the drawn frame's time (p90), against a bare SDL loop replaying only the visible quads of
 //   that very frame on the same SDL renderer (p90 and the ratio of the two);
 // - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames,
@@ -91,7 +92,9 @@ class Measure : public bench::Capture {
     const double update = last_.time_since_epoch().count() ? ms(begin_ - last_) : 0;
     const double draw = ms(drawn - begin_);
 
-    const std::string scene = eng::runner::sceneClassName(eng::Director::get().getRunningScene());
+    // The frames of a transition apart from those of the scene it brings in.
+    std::string scene = eng::runner::sceneClassName(eng::Director::get().getRunningScene());
+    if (eng::Director::get().isInTransition()) scene = "(into) " + scene;
     SceneFigures& f = scenes[scene];
     if (f.draw.empty()) f.order = ++sceneCount;
     if (scene != current_) {
@@ -195,7 +198,7 @@ void report(const char* script) {
   SDL_GetRendererInfo(m.inner().sdl(), &info);
   std::printf("%s (%s renderer%s%s)\n", script, info.name, gCull ? "" : ", no culling",
               gNoPreload ? ", no preloading" : "");
-  std::printf("%-26s %6s %8s %6s %7s %7s %9s %9s %6s %10s %7s %7s\n", "scene", "frames", "screens",
+  std::printf("%-30s %6s %8s %6s %7s %7s %9s %9s %6s %10s %7s %7s\n", "scene", "frames", "screens",
               "seen", "quads", "culled", "draw p90", "bare p90", "ratio", "start max", "st.dec",
               "st.upl");
   std::vector<std::pair<int, std::string>> order;
@@ -204,7 +207,7 @@ void report(const char* script) {
   for (auto& [o, name] : order) {
     const SceneFigures& f = m.scenes[name];
     const double d = p90(f.draw), b = p90(f.bare);
-    std::printf("%-26s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f %7lu %7lu\n",
+    std::printf("%-30s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f %7lu %7lu\n",
                 name.c_str(), f.draw.size(), f.mostScreens, f.mostSeen, f.quads, f.culled, d, b,
                 b > 0 ? d / b : 0, f.worstStart, f.startDecoded, f.startUploaded);
   }

@@ -34,6 +34,7 @@ struct Options {
   std::string preloadList;    // write the images of every scene's start to this file
   int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
   bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
+  bool noCull = false;          // headless: every quad to the backend as it comes (a reference)
 };
 
 struct Backends {

@@ -10,6 +10,7 @@
 #pragma once
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "engine/base/ptr.h"
@@ -18,7 +19,8 @@
 
 namespace eng {
 
-class Texture {
+// Shared (Ptr): the renderer's draw list keeps the textures of its quads alive until drawn.
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   virtual ~Texture() = default;
   // Design units: the pixel size over the content scale.

@@ -480,8 +480,9 @@ TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
     r->drawQuad(ring.get(), quadAt(-50, 600, 100, 90), BlendFunc::ADDITIVE);
     r->drawQuad(ring.get(), quadAt(400, 400, 150, 135), BlendFunc::ALPHA_PREMULTIPLIED);
     r->endFrame();
-    EXPECT_EQ(r->frameStats().unblended, culling ? 3u : 0u);
-    EXPECT_EQ(r->frameStats().trimmed, culling ? 3u : 0u);
+    // The upright stripes go in the draw list as tiles, as two rows of them.
+    EXPECT_EQ(r->frameStats().unblended, culling ? 4u : 0u);
+    EXPECT_EQ(r->frameStats().trimmed, culling ? 4u : 0u);
     return r->readPixels(nullptr);
   };
   auto quick = draw(true), whole = draw(false);
@@ -532,4 +533,74 @@ TEST_F(SdlRendererTest, PicturesWithoutAlphaGiveTheTexturesSdlMakesOfRgb) {
   };
   EXPECT_EQ(copied(mine), copied(reference));
   SDL_DestroyTexture(reference);
+}
+
+TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel) {
+  // A wall (opaque), a frame whose middle is opaque and whose rim is soft and see-through,
+  // and a soft dot: drawn over one another, one texel a pixel and scaled, in clips, with
+  // fills, and a canvas changed after the screen showed it.
+  auto picture = [&](const char* name, int w, int h, auto alpha) {
+    std::string path = (tempDir() / name).string();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint32*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        px[y * (s->pitch / 4) + x] =
+            SDL_MapRGBA(s->format, Uint8(x * 3), Uint8(y * 2), Uint8(x ^ y), alpha(x, y));
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+  };
+  const std::string wall = picture("wall.png", 300, 200, [](int, int) { return 255; });
+  const std::string frame = picture("frame.png", 128, 128, [](int x, int y) {
+    const int edge = std::min({x, y, 127 - x, 127 - y});
+    return edge >= 16 ? 255 : edge * 15;
+  });
+  const std::string dot = picture("dot.png", 64, 64, [](int x, int y) {
+    return std::hypot(x - 32, y - 32) < 30 ? 200 : 0;
+  });
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
+  auto draw = [&](bool culling) {
+    auto r = SdlRenderer::offscreen(1024, 768);
+    r->setCulling(culling);
+    auto w = r->loadImage(wall), f = r->loadImage(frame), d = r->loadImage(dot);
+    auto canvas = r->createCanvas(64, 64);
+    r->beginCanvas(canvas.get());
+    r->drawQuad(d.get(), quadAt(0, 0, 64, 64), over);
+    r->endCanvas();
+    r->beginFrame({30, 60, 90, 255});
+    r->drawQuad(w.get(), quadAt(0, 0, 300, 200), over);
+    r->drawQuad(d.get(), quadAt(50, 50, 64, 64), over);
+    r->drawQuad(f.get(), quadAt(20, 20, 128, 128), over);  // its middle hides most of both
+    r->drawQuad(d.get(), quadAt(70, 70, 64, 64), over);    // over the frame: stays
+    // Scaled: wholly under a larger copy of the wall, and peeking out of one.
+    r->drawQuad(d.get(), quadAt(420, 320, 200, 200), over);
+    r->drawQuad(w.get(), quadAt(400, 300, 600, 400), over);
+    r->drawQuad(d.get(), quadAt(395, 300, 100, 100), over);
+    r->drawQuad(w.get(), quadAt(400, 300, 300, 200, {255, 255, 255, 254}), over);  // faded
+    // An opaque wall in a clip hides only what is inside the clip.
+    r->drawQuad(d.get(), quadAt(10, 300, 120, 120), over);
+    r->pushClip(Rect(0, 300, 70, 200));
+    r->drawQuad(w.get(), quadAt(0, 250, 300, 200), over);
+    r->popClip();
+    // The canvas as it is, then changed and shown again.
+    r->drawQuad(canvas.get(), quadAt(200, 600, 64, 64), over);
+    r->beginCanvas(canvas.get());
+    r->drawQuad(w.get(), quadAt(0, 0, 32, 32), over);
+    r->endCanvas();
+    r->drawQuad(canvas.get(), quadAt(300, 600, 64, 64), over);
+    r->fillRect(Rect(180, 580, 50, 50), {250, 0, 0, 255});  // hides a corner of the first
+    r->fillRect(Rect(280, 580, 50, 50), {0, 250, 0, 128});
+    r->endFrame();
+    return std::make_pair(r->readPixels(nullptr), r->frameStats());
+  };
+  auto [quick, stats] = draw(true);
+  auto [whole, all] = draw(false);
+  ASSERT_EQ(quick.size(), whole.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < quick.size(); ++i) differ += !(quick[i] == whole[i]);
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(stats.culledHidden, 0u);
+  EXPECT_EQ(all.culledHidden, 0u);
+  EXPECT_LT(stats.pixels, all.pixels - 200 * 200);  // the hidden scaled dot, at least
 }
