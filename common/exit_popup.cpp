@@ -3,6 +3,7 @@
 #include "ads/brimlet.h"
 #include "common/globals.h"
 #include "common/skeleton.h"
+#include "engine/render/texture_cache.h"
 #include "menus/level_screen.h"
 
 namespace {
@@ -31,6 +32,7 @@ bool Exit_PopUp_Ad_View::init() {
   fy_ = winSize_.height / 768;
 
   open_check = 1;
+  eng::preloadScene("Level_screen_L");  // Yes leads there: decoded while the child decides
 
   Brimlet::hideBannerAds();
   Brimlet::showRectangleBanner(static_cast<Brimlet::rectangleBannerPostion>(4));

@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/loading_ad.h"
 #include "common/skeleton.h"
+#include "engine/render/texture_cache.h"
 
 eng::Ptr<KOV_Setting_Panal> KOV_Setting_Panal::create() {
   return eng::createNode<KOV_Setting_Panal>();
@@ -95,6 +96,7 @@ void KOV_Setting_Panal::Level_Complatestn() {
   if (isSelectedLevel > 5) return;  // no level after the last one
   next_->setVisible(true);
   nextMenu_->setVisible(true);
+  eng::preloadScene("Loading_AD");  // where Next leads
 }
 
 void KOV_Setting_Panal::KeyBackON() { setKeyboardEnabled(true); }

@@ -179,7 +179,8 @@ struct Cache {
   // Images on their way, by full path, and in the order they were asked for.
   std::unordered_map<std::string, std::shared_ptr<Job>> coming;
   std::deque<std::shared_ptr<Job>> order;
-  size_t comingBytes = 0;  // the pixel bytes of those
+  size_t comingBytes = 0;      // the pixel bytes of those
+  double uploadMsPerByte = 0;  // what uploads have cost, on average (0: none yet)
   std::vector<std::string>* record = nullptr;
   // The list of scene images, read once per asset folder.
   std::string listPath;
@@ -462,10 +463,11 @@ void pumpTextureUploads(double milliseconds) {
   follow(c, renderer);
   const auto start = Clock::now();
   bool uploaded = false;
+  auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   for (auto it = c.order.begin(); it != c.order.end();) {
-    if (uploaded &&
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= milliseconds)
-      break;
+    if (uploaded && spent() >= milliseconds) break;
     const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
     Job& job = *held;
     auto coming = c.coming.find(job.path);
@@ -477,7 +479,10 @@ void pumpTextureUploads(double milliseconds) {
       ++it;
       continue;
     }
+    // One that would take the frame over its time waits for a frame of its own.
+    if (uploaded && spent() + double(job.bytes) * c.uploadMsPerByte > milliseconds) break;
     std::optional<ImagePixels> pixels = c.pool.take(job, c.stats);
+    const auto begun = Clock::now();
     c.coming.erase(coming);
     c.comingBytes -= job.bytes;
     it = c.order.erase(it);
@@ -487,6 +492,12 @@ void pumpTextureUploads(double milliseconds) {
       insert(c, job.path, texture);
       ++c.stats.preloaded;
       uploaded = true;
+      // What an upload costs here, by its bytes, for the next frames' plans.
+      const double took = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+      if (job.bytes) {
+        const double rate = took / double(job.bytes);
+        c.uploadMsPerByte = c.uploadMsPerByte > 0 ? 0.8 * c.uploadMsPerByte + 0.2 * rate : rate;
+      }
     }
   }
 }
