@@ -219,8 +219,9 @@ void Director::tick(float dt) {
   ++frames_;
   time_ += dt;
   // Images decoded ahead reach the renderer a few milliseconds' worth a frame, from the
-  // second frame on: the first one of the launch shows the first screen and nothing else.
-  if (frames_ > 1) pumpTextureUploads(kUploadMsPerFrame);
+  // second frame on (the first one of the launch shows the first screen and nothing else)
+  // and not while a transition draws two scenes a frame.
+  if (frames_ > 1 && !isInTransition()) pumpTextureUploads(kUploadMsPerFrame);
   enterBusy();
   if (!paused_ && !stack_.empty()) {
     Ptr<Scene> top = stack_.back();
