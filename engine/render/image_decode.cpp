@@ -42,6 +42,32 @@ bool allOpaque(const uint8_t* rgba, size_t pixels) {
   return all == 255;
 }
 
+std::shared_ptr<Coverage> Coverage::empty(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto c = std::make_shared<Coverage>();
+  c->width = width;
+  c->height = height;
+  c->cols = (width + kTile - 1) / kTile;
+  c->rows = (height + kTile - 1) / kTile;
+  c->cells.assign(size_t(c->cols) * c->rows, 0);
+  c->someEmpty = true;
+  return c;
+}
+
+void Coverage::markShown(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r)
+    for (int c = x0 / kTile; c <= (x1 - 1) / kTile; ++c) {
+      uint8_t& cell = cells[size_t(r) * cols + c];
+      if (cell == 0) cell = 1;
+    }
+  someEmpty = std::find(cells.begin(), cells.end(), 0) != cells.end();
+}
+
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto c = std::make_shared<Coverage>();

@@ -24,6 +24,10 @@ struct Coverage {
   int cols = 0, rows = 0;
   std::vector<uint8_t> cells;  // rows top first; 0: empty, 1: something shows, 2: opaque
   bool someEmpty = false;      // some tile shows nothing
+  // All tiles empty (a canvas just cleared).
+  static std::shared_ptr<Coverage> empty(int width, int height);
+  // Texels [x0, x1) x [y0, y1) (rows from the top) may show something now.
+  void markShown(int x0, int y0, int x1, int y1);
   bool any(int col, int row) const { return cells[size_t(row) * cols + col] != 0; }
   bool opaque(int col, int row) const { return cells[size_t(row) * cols + col] == 2; }
 };

@@ -235,6 +235,9 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend,
     blend = BlendFunc::DISABLE;
   }
   if (!deferring()) {
+    if (target().canvas)
+      noteDrawn(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
     count(s);
     onDrawQuad(texture, quad, blend);
     return;
@@ -415,6 +418,7 @@ void Renderer::fillRect(const Rect& rect, Color4B color) {
     return;
   }
   if (!deferring()) {
+    if (target().canvas) noteDrawn(rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
     count(measure(c));
     onFillRect(rect, color);
     return;
@@ -451,6 +455,24 @@ void Renderer::popClip() {
   Pending p;
   p.kind = Pending::Kind::PopClip;
   pending_.push_back(p);
+}
+
+void Renderer::noteDrawn(float x0, float y0, float x1, float y1) {
+  Texture* canvas = target().canvas;
+  Coverage* drawn = canvas ? canvas->drawn_.get() : nullptr;
+  if (!drawn) return;
+  const float s = canvas->contentScale(), h = static_cast<float>(canvas->height());
+  // Texels, rows from the top, with the margin a backend may round or filter past.
+  auto texel = [](float f, bool low) {
+    f = std::clamp(f, -1e7f, 1e7f);
+    return static_cast<int>(low ? std::floor(f) : std::ceil(f));
+  };
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) {
+    canvas->drawn_.reset();  // anywhere: no longer known
+    return;
+  }
+  drawn->markShown(texel(x0 * s - kMarginPx, true), texel((h - y1) * s - kMarginPx, true),
+                   texel(x1 * s + kMarginPx, false), texel((h - y0) * s + kMarginPx, false));
 }
 
 void Renderer::flush() {
@@ -522,12 +544,16 @@ void Renderer::beginCanvas(Texture* canvas) {
   target();
   const float w = canvas ? static_cast<float>(canvas->width()) : 0;
   const float h = canvas ? static_cast<float>(canvas->height()) : 0;
-  targets_.push_back(Target{Rect(0, 0, w, h), 1, 1, {}});
+  targets_.push_back(Target{Rect(0, 0, w, h), 1, 1, {}, canvas});
   onBeginCanvas(canvas);
 }
 
 void Renderer::clearCanvas(Texture* canvas, Color4F color) {
   if (targets_.size() <= 1) flush();
+  // Cleared to transparent nothing shows in it; to a colour, all of it.
+  if (canvas)
+    canvas->drawn_ = color.a <= 0 ? Coverage::empty(canvas->pixelWidth(), canvas->pixelHeight())
+                                  : nullptr;
   onClearCanvas(canvas, color);
 }
 

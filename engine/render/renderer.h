@@ -140,6 +140,7 @@ class Renderer {
     Rect bounds;              // design units
     float pxX, pxY;           // target pixels a design unit
     std::vector<Rect> clips;  // each one already within the one below
+    Texture* canvas = nullptr;
   };
   // A quad, fill or clip of the screen's draw list, waiting for the frame's end.
   struct Pending {
@@ -174,6 +175,8 @@ class Renderer {
   // Target pixels of a design box, grown by `margin` pixels (negative: shrunk), rounded out
   // (or in, for `inward`), within what the target shows.
   PixelBox pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward);
+  // A canvas remembers the tiles drawn into since its last clear: design box of the canvas.
+  void noteDrawn(float x0, float y0, float x1, float y1);
   // Leaves out of the draw list what later opaque pixels cover, hands the rest over.
   void flush();
   void draw(Pending& p);

@@ -48,8 +48,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // The image has no transparent pixel (set by the image loader; never for text or
   // canvases): drawn over at full opacity it is copied, not blended.
   bool opaque() const { return opaque_; }
-  // Which tiles of the image show anything (null: all of them, or not known).
-  const Coverage* coverage() const { return coverage_.get(); }
+  // Which tiles of the image show anything (null: all of them, or not known). For a canvas:
+  // the tiles drawn into since it was last cleared (kept by the renderer's front door).
+  const Coverage* coverage() const { return coverage_ ? coverage_.get() : drawn_.get(); }
   // Bytes of pixel memory it takes (4 a pixel, so a 2x image costs four times its 1x
   // original): what the texture cache budgets.
   size_t byteSize() const {
@@ -67,6 +68,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
   std::shared_ptr<const Coverage> coverage_;
+  std::shared_ptr<Coverage> drawn_;  // a canvas's, from its last clear (null: not known)
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
   std::string file_;

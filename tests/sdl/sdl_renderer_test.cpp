@@ -564,7 +564,9 @@ TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel
     auto r = SdlRenderer::offscreen(1024, 768);
     r->setCulling(culling);
     auto w = r->loadImage(wall), f = r->loadImage(frame), d = r->loadImage(dot);
-    auto canvas = r->createCanvas(64, 64);
+    // Cleared, a canvas knows its tiles drawn into: the rest of it is left out.
+    auto canvas = r->createCanvas(128, 128);
+    r->clearCanvas(canvas.get(), {0, 0, 0, 0});
     r->beginCanvas(canvas.get());
     r->drawQuad(d.get(), quadAt(0, 0, 64, 64), over);
     r->endCanvas();
@@ -584,11 +586,11 @@ TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel
     r->drawQuad(w.get(), quadAt(0, 250, 300, 200), over);
     r->popClip();
     // The canvas as it is, then changed and shown again.
-    r->drawQuad(canvas.get(), quadAt(200, 600, 64, 64), over);
+    r->drawQuad(canvas.get(), quadAt(200, 600, 128, 128), over);
     r->beginCanvas(canvas.get());
-    r->drawQuad(w.get(), quadAt(0, 0, 32, 32), over);
+    r->drawQuad(w.get(), quadAt(70, 70, 32, 32), over);
     r->endCanvas();
-    r->drawQuad(canvas.get(), quadAt(300, 600, 64, 64), over);
+    r->drawQuad(canvas.get(), quadAt(300, 600, 128, 128), over);
     r->fillRect(Rect(180, 580, 50, 50), {250, 0, 0, 255});  // hides a corner of the first
     r->fillRect(Rect(280, 580, 50, 50), {0, 250, 0, 128});
     r->endFrame();
