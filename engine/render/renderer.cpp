@@ -236,8 +236,9 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend,
   }
   if (!deferring()) {
     if (target().canvas)
-      noteDrawn(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
-                std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
+      noteDrawn(
+          std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+          std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
     count(s);
     onDrawQuad(texture, quad, blend);
     return;
@@ -552,8 +553,8 @@ void Renderer::clearCanvas(Texture* canvas, Color4F color) {
   if (targets_.size() <= 1) flush();
   // Cleared to transparent nothing shows in it; to a colour, all of it.
   if (canvas)
-    canvas->drawn_ = color.a <= 0 ? Coverage::empty(canvas->pixelWidth(), canvas->pixelHeight())
-                                  : nullptr;
+    canvas->drawn_ =
+        color.a <= 0 ? Coverage::empty(canvas->pixelWidth(), canvas->pixelHeight()) : nullptr;
   onClearCanvas(canvas, color);
 }
 

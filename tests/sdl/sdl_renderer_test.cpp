@@ -27,6 +27,22 @@ namespace {
 
 fs::path tempDir() { return sdltest::tempDir("sdl"); }
 
+// A PNG in the test folder whose pixel (x, y), top row first, is colour(x, y); its path.
+template <class F>
+std::string writePicture(const char* name, int w, int h, F colour) {
+  std::string path = (tempDir() / name).string();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Color4B c = colour(x, y);
+      px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+    }
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return path;
+}
+
 std::string writePng(const std::string& name, int w, int h, Color4B c) {
   return sdltest::writePng("sdl", name, w, h, c);
 }
@@ -429,22 +445,16 @@ TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
   // empty tiles is drawn around them where its texels land one a pixel, and images wholly
   // off screen are left out: none of it may change a pixel, whether upright, scaled,
   // mirrored, turned, tinted or into a canvas.
+  // With holes: a ring and a dot, the rest transparent, and soft edges.
   auto picture = [&](const char* name, int w, int h, bool holes) {
-    std::string path = (tempDir() / name).string();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    auto* px = static_cast<Uint32*>(s->pixels);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        // With holes: a ring and a dot, the rest transparent, and soft edges.
-        float d = std::hypot(x - w / 2.0f, y - h / 2.0f);
-        Uint8 a = 255;
-        if (holes)
-          a = d < 6 || (d > 30 && d < 40) ? Uint8(std::min(255.0f, 40 * std::fabs(d - 35))) : 0;
-        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, Uint8(x * 4), Uint8(y * 5), 90, a);
-      }
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    return path;
+    return writePicture(name, w, h, [&](int x, int y) {
+      const float d = std::hypot(x - w / 2.0f, y - h / 2.0f);
+      const Uint8 a = !holes ? 255
+                      : d < 6 || (d > 30 && d < 40)
+                          ? Uint8(std::min(255.0f, 40 * std::fabs(d - 35)))
+                          : 0;
+      return Color4B{Uint8(x * 4), Uint8(y * 5), 90, a};
+    });
   };
   const std::string stripes = picture("stripes.png", 64, 48, false);
   const std::string rings = picture("rings.png", 100, 90, true);
@@ -499,25 +509,17 @@ TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel
   // and a soft dot: drawn over one another, one texel a pixel and scaled, in clips, with
   // fills, and a canvas changed after the screen showed it.
   auto picture = [&](const char* name, int w, int h, auto alpha) {
-    std::string path = (tempDir() / name).string();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    auto* px = static_cast<Uint32*>(s->pixels);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        px[y * (s->pitch / 4) + x] =
-            SDL_MapRGBA(s->format, Uint8(x * 3), Uint8(y * 2), Uint8(x ^ y), alpha(x, y));
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    return path;
+    return writePicture(name, w, h, [&](int x, int y) {
+      return Color4B{Uint8(x * 3), Uint8(y * 2), Uint8(x ^ y), Uint8(alpha(x, y))};
+    });
   };
   const std::string wall = picture("wall.png", 300, 200, [](int, int) { return 255; });
   const std::string frame = picture("frame.png", 128, 128, [](int x, int y) {
     const int edge = std::min({x, y, 127 - x, 127 - y});
     return edge >= 16 ? 255 : edge * 15;
   });
-  const std::string dot = picture("dot.png", 64, 64, [](int x, int y) {
-    return std::hypot(x - 32, y - 32) < 30 ? 200 : 0;
-  });
+  const std::string dot = picture(
+      "dot.png", 64, 64, [](int x, int y) { return std::hypot(x - 32, y - 32) < 30 ? 200 : 0; });
   const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
   auto draw = [&](bool culling) {
     auto r = SdlRenderer::offscreen(1024, 768);
