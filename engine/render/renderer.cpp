@@ -165,8 +165,10 @@ void Renderer::count(const DrawStats& s) {
 PixelBox Renderer::pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward) {
   const Target& t = target();
   const Rect v = visibleRect();
-  // Far beyond any target, and a whole number of pixels however it is rounded.
+  // Far beyond any target, and a whole number of pixels however it is rounded; a box with
+  // an edge that is not a number (a clip's) is empty.
   auto whole = [inward](float f, bool low) {
+    if (std::isnan(f)) return low ? 10000000 : -10000000;
     f = std::clamp(f, -1e7f, 1e7f);
     return static_cast<int>(low == inward ? std::ceil(f) : std::floor(f));
   };
