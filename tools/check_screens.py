@@ -164,6 +164,12 @@ def with_dumps(text: str) -> str:
     return "\n".join(out) + "\n"
 
 
+def problems_of(check, scripts: list[str], jobs: int) -> list[str]:
+    """What check(script) says of each script (None: nothing), `jobs` scripts at a time."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return [p for p in pool.map(check, scripts) if p]
+
+
 def with_screenshots(text: str) -> str:
     """The script with a screenshot where with_dumps puts a dump, numbered."""
     out, n = [], 0
@@ -212,19 +218,13 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
             shots += len(names)
         return None
 
-    problems = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        for problem in pool.map(one, scripts):
-            if problem:
-                problems.append(problem)
+    problems = problems_of(one, scripts, jobs)
     print(f"same-pixels: {len(scripts) - len(problems)} of {len(scripts)} scripts, {shots} "
           f"screenshots, the same pixels with --no-cull")
     return problems
 
 
 def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
-    problems = []
-
     def one(path: str) -> str | None:
         with open(path, encoding="utf-8") as f:
             text = f.read()
@@ -249,10 +249,7 @@ def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) ->
             return f"{os.path.basename(path)}: the two sets print different numbers of lines"
         return None
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        for problem in pool.map(one, scripts):
-            if problem:
-                problems.append(problem)
+    problems = problems_of(one, scripts, jobs)
     print(f"same-dumps: {len(scripts) - len(problems)} of {len(scripts)} scripts dump the same "
           f"with both image sets")
     return problems

@@ -154,7 +154,7 @@ class Renderer {
     BlendFunc blend;
     Rect rect;  // fill, clip
     Color4B color;
-    DrawStats stats;  // what it counts once drawn
+    DrawStats stats;           // what it counts once drawn
     PixelBox touches, covers;  // target pixels it may change / leaves opaque whatever was below
   };
   Target& target();
@@ -163,8 +163,7 @@ class Renderer {
   void count(const DrawStats& s);
   // Culls, counts and hands one quad to the backend (or the draw list); `run` >= 0 for a
   // tile of an image, which may cover what is below when `opaqueTile`.
-  void submit(const Texture* texture, const Quad& quad, BlendFunc blend, int run,
-              bool opaqueTile);
+  void submit(const Texture* texture, const Quad& quad, BlendFunc blend, int run, bool opaqueTile);
   // Draws an image shown one texel a pixel as the tiles that show anything; false when it
   // is not drawn that way.
   bool drawTrimmed(const Texture* texture, const Quad& quad, BlendFunc blend);
