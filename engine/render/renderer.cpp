@@ -236,11 +236,12 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend,
     s.unblended = 1;
     blend = BlendFunc::DISABLE;
   }
+  const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  const float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
   if (!deferring()) {
-    if (target().canvas)
-      noteDrawn(
-          std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
-          std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
+    if (target().canvas) noteDrawn(x0, y0, x1, y1);
     count(s);
     onDrawQuad(texture, quad, blend);
     return;
@@ -251,10 +252,6 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend,
   p.blend = blend;
   p.stats = s;
   p.run = run;
-  const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
-  const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
-  const float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
-  const float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
   p.keep = !(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1));
   if (!p.keep) {
     // A tile lands on whole pixels, texel for pixel, and changes those pixels only; any
