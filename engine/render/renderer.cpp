@@ -94,6 +94,20 @@ Ptr<Texture> Renderer::upload(const ImagePixels& image, const std::string& file)
   return texture;
 }
 
+bool Renderer::exchangePixels(Texture& texture, Texture& other) {
+  if (&texture == &other || !swapImagePixels(texture, other)) return false;
+  for (Texture* t : {&texture, &other}) {  // pixel sizes written out before they move
+    t->pixelWidth_ = t->pixelWidth();
+    t->pixelHeight_ = t->pixelHeight();
+  }
+  std::swap(texture.pixelWidth_, other.pixelWidth_);
+  std::swap(texture.pixelHeight_, other.pixelHeight_);
+  std::swap(texture.scale_, other.scale_);
+  std::swap(texture.opaque_, other.opaque_);
+  std::swap(texture.coverage_, other.coverage_);
+  return true;
+}
+
 Ptr<Texture> Renderer::loadImage(const std::string& path) {
   auto image = decodeImageFile(path);
   return image ? upload(*image, path) : nullptr;
@@ -176,6 +190,7 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend)
     return;
   }
   count(c);
+  if (texture) texture->markDrawn();
   // An image without a transparent pixel, drawn over at full opacity, covers what is below
   // whole: copying it gives the same pixels as blending, for less work.
   const bool solid = quad.v[0].color.a == 255 && quad.v[1].color.a == 255 &&
