@@ -333,7 +333,8 @@ void startRaises(Cache& c, Renderer& renderer) {
   std::vector<std::pair<unsigned long, std::pair<const std::string, Entry>*>> wanted;
   for (auto& item : c.textures) {
     const Entry& e = item.second;
-    if (e.lowered && !e.raising && e.texture->lastDrawn() + 2 >= now)
+    // Held ones only: evict below lets go of idle ones, never of these.
+    if (e.lowered && !e.raising && e.texture.use_count() > 1 && e.texture->lastDrawn() + 2 >= now)
       wanted.emplace_back(e.texture->lastDrawn(), &item);
   }
   std::sort(wanted.begin(), wanted.end(), [](auto& a, auto& b) { return a.first > b.first; });
