@@ -19,20 +19,21 @@ namespace eng {
 
 struct Options {
   bool headless = false;
-  std::string script;         // "" = standard input
+  std::string script;  // "" = standard input
   int frameW = 1024, frameH = 768;
   int banner = 0;
   bool seeded = false;
   unsigned long long seed = 0;
-  std::string store;          // "" = default (headless: a fresh temporary file)
-  std::string assets;         // "" = the default asset folder
-  std::string record;         // window: write the input as a runner script
-  bool fullscreen = false;    // window: start full screen (F11 switches)
-  bool nullRender = false;    // headless: sizes only, no pixels (fast)
-  long monkey = 0;            // > 0: play that many random input events (runner/monkey.h)
-  std::string monkeyScript;   // the monkey writes the commands it runs to this file
-  std::string preloadList;    // write the images of every scene's start to this file
-  int imageSet = 0;           // 1 or 2: that image set whatever the frame; 0 = the frame's
+  std::string store;            // "" = default (headless: a fresh temporary file)
+  std::string assets;           // "" = the default asset folder
+  std::string record;           // window: write the input as a runner script
+  bool fullscreen = false;      // window: start full screen (F11 switches)
+  bool nullRender = false;      // headless: sizes only, no pixels (fast)
+  long monkey = 0;              // > 0: play that many random input events (runner/monkey.h)
+  std::string monkeyScript;     // the monkey writes the commands it runs to this file
+  std::string preloadList;      // write the images of every scene's start to this file
+  int imageSet = 0;             // 1 or 2: that image set whatever the frame; 0 = the frame's
+  long textureBudgetMb = 0;     // > 0: the texture cache's budget in MB (texture_cache.h)
   bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
 };
 
