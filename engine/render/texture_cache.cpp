@@ -293,15 +293,15 @@ void lower(Cache& c, Renderer& renderer, Entry& e) {
 }
 
 // Makes room for `room` more bytes: lets go of idle textures, then shows the 2x images in use
-// that were drawn longest ago with their 1x pixels (never one drawn or loaded in this frame).
-// True when they fit.
-bool makeRoom(Cache& c, Renderer& renderer, size_t room) {
+// that were drawn longest ago with their 1x pixels: only those the last frame did not draw
+// (hidden ones) unless `any`. True when they fit.
+bool makeRoom(Cache& c, Renderer& renderer, size_t room, bool any = false) {
   evict(c, room);
   if (fits(c, room)) return true;
   const unsigned long now = Texture::drawClock();
   std::vector<std::tuple<unsigned long, unsigned long, Entry*>> held;
   for (auto& [path, e] : c.textures)
-    if (!e.low.empty() && !e.lowered && e.texture->lastDrawn() < now)
+    if (!e.low.empty() && !e.lowered && (any || e.texture->lastDrawn() + 1 < now))
       held.emplace_back(e.texture->lastDrawn(), e.lastUse, &e);
   std::sort(held.begin(), held.end());
   for (auto& [drawn, use, e] : held) {
@@ -420,8 +420,10 @@ Ptr<Texture> loadTexture(const std::string& file) {
   Entry entry;
   auto coming = c.coming.find(path);
   if (source.scale != 1) {
-    // A 2x image that finds no room even after the images drawn longest ago went down to
-    // their 1x pixels comes with its own 1x pixels.
+    // A 2x image that finds no room, even with the hidden images shown with their 1x pixels,
+    // comes with its own 1x pixels: a scene starting while the last one still shows gets
+    // its 2x pixels on the workers once that one is gone, without decoding on this thread
+    // what goes anyway.
     entry.low = Director::get().fullPath(file);
     if (coming != c.coming.end()) {
       entry.fullBytes = coming->second->bytes;
@@ -429,6 +431,8 @@ Ptr<Texture> loadTexture(const std::string& file) {
       entry.fullBytes = size_t(size->width) * size_t(size->height) * 4;
     }
     if (!makeRoom(c, renderer, entry.fullBytes)) {
+      // Room for its 1x pixels, from any image in use if need be.
+      makeRoom(c, renderer, entry.fullBytes / 4, true);
       texture = renderer.loadImage(entry.low);
       if (texture) {
         entry.lowered = true;
@@ -536,7 +540,7 @@ int imageSetFor(Size framePixels, Size design) {
 void setTextureBudget(size_t bytes) {
   Cache& c = cache();
   c.budget = bytes;
-  if (c.renderer) makeRoom(c, *c.renderer, 0);
+  if (c.renderer) makeRoom(c, *c.renderer, 0, true);
 }
 
 size_t textureBudget() { return cache().budget; }

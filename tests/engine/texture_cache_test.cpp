@@ -228,7 +228,7 @@ TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {
 
 // With the 2x set, the textures in use are kept in the budget by showing the images drawn
 // longest ago with their 1x pixels, in place: a node's texture keeps its design size.
-TEST_F(TextureCacheTest, HeldTwoTimesImagesDrawnLongestAgoShowTheir1xPixelsFirst) {
+TEST_F(TextureCacheTest, HeldTwoTimesImagesShowTheir1xPixelsHiddenOnesFirst) {
   PixelRenderer r;
   director().setRenderer(&r);
   writeBothSets({"a.png", "b.png", "c.png", "d.png"}, 256, 256);
@@ -238,7 +238,8 @@ TEST_F(TextureCacheTest, HeldTwoTimesImagesDrawnLongestAgoShowTheir1xPixelsFirst
   auto a = eng::loadTexture("a.png"), b = eng::loadTexture("b.png"), c = eng::loadTexture("c.png");
   frame(r, {&b, &c});
   frame(r, {});
-  auto d = eng::loadTexture("d.png");  // a goes down (drawn longest ago), then b (loaded first)
+  // a, not drawn in the last frame, goes down; b and c still show: d comes with 1x pixels.
+  auto d = eng::loadTexture("d.png");
   ASSERT_TRUE(a && b && c && d);
   struct Want {
     const eng::Ptr<eng::Texture>& texture;
@@ -253,32 +254,38 @@ TEST_F(TextureCacheTest, HeldTwoTimesImagesDrawnLongestAgoShowTheir1xPixelsFirst
       EXPECT_FLOAT_EQ(w.texture->contentScale(), w.scale);
     }
   };
-  check({{a, 256, 1}, {b, 256, 1}, {c, 512, 2}, {d, 512, 2}});
+  check({{a, 256, 1}, {b, 512, 2}, {c, 512, 2}, {d, 256, 1}});
   auto s = eng::textureCacheStats();
   EXPECT_EQ(s.bytes, 2 * k1x + 2 * k2x);
   EXPECT_EQ(s.peakBytes, 3 * k2x);
   EXPECT_EQ(s.twoX, 2u);
   EXPECT_EQ(s.lowered, 2u);
   EXPECT_EQ(s.lowerings, 2u);
-  EXPECT_EQ(r.uploads, 6);                  // four 2x images, two 1x ones
+  EXPECT_EQ(r.uploads, 5);                  // three 2x images, two 1x ones
   EXPECT_EQ(eng::loadTexture("a.png"), a);  // the same texture all along
 
-  // d let go: b, drawn lately, gets its 2x pixels back (decoded on a worker); a, not drawn,
+  // Drawn, d would not fit with room to spare: it stays down, frame after frame.
+  for (int i = 0; i < 3; ++i) {
+    frame(r, {&b, &c, &d});
+    eng::waitForPreloads();
+  }
+  check({{d, 256, 1}});
+  // b let go: d, drawn lately, gets its 2x pixels back (decoded on a worker); a, not drawn,
   // does not.
-  d.reset();
-  frame(r, {&b, &c});
+  b.reset();
+  frame(r, {&c, &d});
   eng::waitForPreloads();
-  frame(r, {&b, &c});
-  check({{a, 256, 1}, {b, 512, 2}, {c, 512, 2}});
+  frame(r, {&c, &d});
+  check({{a, 256, 1}, {c, 512, 2}, {d, 512, 2}});
   s = eng::textureCacheStats();
   EXPECT_EQ(s.bytes, k1x + 2 * k2x);
   EXPECT_EQ(s.evicted, 1u);
   EXPECT_EQ(s.raisings, 1u);
   EXPECT_EQ(s.lowered, 1u);
 
-  // Now drawn, a would not fit with room to spare: it stays down, frame after frame.
+  // Now drawn, a would not fit with room to spare either, and nothing else goes down.
   for (int i = 0; i < 5; ++i) {
-    frame(r, {&a, &b, &c});
+    frame(r, {&a, &c, &d});
     eng::waitForPreloads();
   }
   check({{a, 256, 1}});
@@ -286,6 +293,12 @@ TEST_F(TextureCacheTest, HeldTwoTimesImagesDrawnLongestAgoShowTheir1xPixelsFirst
   EXPECT_EQ(s.lowerings, 2u);
   EXPECT_EQ(s.raisings, 1u);
   EXPECT_EQ(s.bytes, k1x + 2 * k2x);
+
+  // Over it with all in use (a smaller budget): the least recently drawn go down first.
+  frame(r, {&d});
+  eng::setTextureBudget(2 * k2x);
+  check({{c, 256, 1}, {d, 512, 2}});
+  EXPECT_EQ(eng::textureCacheStats().bytes, 2 * k1x + k2x);
 }
 
 // Headless (sizes only): a 2x image that finds nothing to lower comes with its 1x pixels,
@@ -319,7 +332,6 @@ TEST_F(TextureCacheTest, WithoutRoomATwoTimesImageComesWithIts1xPixels) {
   EXPECT_EQ(s.raisings, 1u);
   EXPECT_EQ(s.twoX, 1u);
 
-  frame(r, {});
   eng::setTextureBudget(k2x / 2);
   EXPECT_EQ(b->pixelWidth(), 256);
   EXPECT_EQ(eng::textureCacheStats().bytes, k1x);
