@@ -219,8 +219,9 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
     m.events = o.monkey;
     m.seed = o.seeded ? o.seed : 1;
     m.scriptOut = o.monkeyScript;
-    // Drawing runs the draw code of every state the monkey reaches; pixels cost more.
-    m.drawEvery = dynamic_cast<NullRenderer*>(renderer) ? 10 : 300;
+    // Drawing runs the draw code of every state the monkey reaches; pixels cost more
+    // (--draw-every-frame: every frame, as the window does).
+    m.drawEvery = o.drawEveryFrame ? 1 : dynamic_cast<NullRenderer*>(renderer) ? 10 : 300;
     return runner::runMonkey(&app, renderer, m, std::cout, std::cerr);
   }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
