@@ -2,7 +2,9 @@
 // software renderer (or the window's, --gl), and per scene:
 //
 // - frames, and the screens of pixels handed to the renderer a frame (the most; "seen": the
-//   part of them inside the screen), with the quads culled;
+//   part of them inside the screen; p90: nine frames in ten hand over no more), with the
+//   quads culled; the frames of a transition are
+//   counted apart ("(into) Scene");
 // - the drawn frame's time (p90), against a bare SDL loop replaying only the visible quads of
 //   that very frame on the same SDL renderer (p90 and the ratio of the two);
 // - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames;
@@ -14,10 +16,10 @@
 //
 // --no-cull draws every quad blended (the renderer as it was before culling), --no-preload
 // decodes no image ahead (as before the worker threads), --budget MB sets the texture budget,
-// --list-quads SCENE lists the quads of one frame of that scene, the biggest first,
-// --memory-every N prints the texture cache, the text and canvases (outside the budget) and
-// the resident memory every N frames. Without a script, --monkey EVENTS plays the monkey
-// (with --frame 2048x1536 --image-set 2: the 2x images through the budget for a long run).
+// --list-quads SCENE lists the quads of that scene's frame with the most pixels, the biggest
+// first, --memory-every N prints the texture cache, the text and canvases (outside the
+// budget) and the resident memory every N frames. Without a script, --monkey EVENTS plays
+// the monkey (with --frame 2048x1536 --image-set 2: the 2x images through the budget).
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,7 +55,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 struct SceneFigures {
   int order = 0;
-  std::vector<double> draw, bare;
+  std::vector<double> draw, bare, screens;
   double worstStart = 0;
   double mostScreens = 0, mostSeen = 0;
   unsigned long culled = 0, quads = 0;
@@ -113,7 +115,9 @@ class Measure : public bench::Capture {
     const double update = last_.time_since_epoch().count() ? ms(begin_ - last_) : 0;
     const double draw = ms(drawn - begin_);
 
-    const std::string scene = eng::runner::sceneClassName(eng::Director::get().getRunningScene());
+    // The frames of a transition apart from those of the scene it brings in.
+    std::string scene = eng::runner::sceneClassName(eng::Director::get().getRunningScene());
+    if (eng::Director::get().isInTransition()) scene = "(into) " + scene;
     SceneFigures& f = scenes[scene];
     if (f.draw.empty()) f.order = ++sceneCount;
     if (scene != current_) {
@@ -128,12 +132,14 @@ class Measure : public bench::Capture {
       worstFrame = update + draw;
       worstScene = scene;
     }
-    if (scene == gListScene && f.draw.size() == 60) listQuads();
+    if (scene == gListScene && frameStats().pixels / (1024.0 * 768) > f.mostScreens)
+      worstList_ = listQuads(f.draw.size());
     f.draw.push_back(draw);
     f.bare.push_back(ms(bare - drawn));
     const eng::DrawStats& s = frameStats();
     const double screen = 1024.0 * 768;
     f.mostScreens = std::max(f.mostScreens, s.pixels / screen);
+    f.screens.push_back(s.pixels / screen);
     f.mostSeen = std::max(f.mostSeen, s.visiblePixels / screen);
     f.culled = std::max(f.culled, s.culledOutside + s.culledClear);
     f.quads = std::max(f.quads, s.quads);
@@ -163,7 +169,7 @@ class Measure : public bench::Capture {
   std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
   unsigned long frames_ = 0;
   // The screen's quads of this frame, the biggest first, with the file each shows.
-  void listQuads() {
+  std::string listQuads(size_t frame) {
     std::vector<std::pair<double, const Item*>> sized;
     for (const Item& it : items) {
       double a = 0;
@@ -174,14 +180,23 @@ class Measure : public bench::Capture {
       sized.emplace_back(std::abs(a) / 2 / (1024.0 * 768), &it);
     }
     std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::string out = "frame " + std::to_string(frame) + " of the scene:\n";
+    char line[512];
     for (auto& [screens, it] : sized) {
       const char* file = it->texture ? it->texture->file().c_str() : "(fill)";
       const char* slash = std::strrchr(file, '/');
-      std::printf("  %6.3f %s%s%s\n", screens, slash ? slash + 1 : file,
-                  it->texture && it->texture->opaque() ? " opaque" : "",
-                  it->mode == SDL_BLENDMODE_NONE ? " copied" : "");
+      std::snprintf(line, sizeof line, "  %6.3f %s%s%s\n", screens, slash ? slash + 1 : file,
+                    it->texture && it->texture->opaque() ? " opaque" : "",
+                    it->mode == SDL_BLENDMODE_NONE ? " copied" : "");
+      out += line;
     }
+    return out;
   }
+
+ public:
+  std::string worstList_;  // --list-quads: the scene's frame with the most pixels
+
+ private:
   Clock::time_point begin_, last_;
   std::string current_;
   int startFrames_ = 0;
@@ -232,18 +247,19 @@ void report(const char* script) {
   SDL_GetRendererInfo(m.inner().sdl(), &info);
   std::printf("%s (%s renderer%s%s)\n", script, info.name, gCull ? "" : ", no culling",
               gNoPreload ? ", no preloading" : "");
-  std::printf("%-26s %6s %8s %6s %7s %7s %9s %9s %6s %10s\n", "scene", "frames", "screens", "seen",
-              "quads", "culled", "draw p90", "bare p90", "ratio", "start max");
+  std::printf("%-30s %6s %8s %6s %6s %7s %7s %9s %9s %6s %10s\n", "scene", "frames", "screens",
+              "seen", "p90", "quads", "culled", "draw p90", "bare p90", "ratio", "start max");
   std::vector<std::pair<int, std::string>> order;
   for (auto& [name, f] : m.scenes) order.emplace_back(f.order, name);
   std::sort(order.begin(), order.end());
   for (auto& [o, name] : order) {
     const SceneFigures& f = m.scenes[name];
     const double d = p90(f.draw), b = p90(f.bare);
-    std::printf("%-26s %6zu %8.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f\n", name.c_str(),
-                f.draw.size(), f.mostScreens, f.mostSeen, f.quads, f.culled, d, b,
+    std::printf("%-30s %6zu %8.2f %6.2f %6.2f %7lu %7lu %9.2f %9.2f %6.2f %10.1f\n", name.c_str(),
+                f.draw.size(), f.mostScreens, f.mostSeen, p90(f.screens), f.quads, f.culled, d, b,
                 b > 0 ? d / b : 0, f.worstStart);
   }
+  if (!m.worstList_.empty()) std::printf("%s\n", m.worstList_.c_str());
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   const auto cache = eng::textureCacheStats();

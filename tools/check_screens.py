@@ -15,7 +15,14 @@ set, and with the 2x set in a texture budget too small for it (images shown with
 pixels in place), with a dump after every wait, and fails where they differ: an image of the
 2x set has twice the pixels and must keep every size, box and position of its 1x original.
 
-Both take --build (default build/); the exit status is 1 when a check fails.
+    tools/check_screens.py same-pixels [SCRIPT ...]
+
+plays runner scripts (default: every tests/scripts/*.txt) with a screenshot after every
+group of checks, once as the game draws and once with --no-cull (every quad handed to the
+backend as it comes), and fails where a single pixel differs: what the drawing leaves out
+(off screen, transparent, under opaque pixels drawn later) must never have shown.
+
+All take --build (default build/); the exit status is 1 when a check fails.
 """
 from __future__ import annotations
 
@@ -166,9 +173,67 @@ VARIANTS = [
 ]
 
 
-def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
-    problems = []
+def problems_of(check, scripts: list[str], jobs: int) -> list[str]:
+    """What check(script) says of each script (None: nothing), `jobs` scripts at a time."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return [p for p in pool.map(check, scripts) if p]
 
+
+def with_screenshots(text: str) -> str:
+    """The script with a screenshot where with_dumps puts a dump, numbered."""
+    out, n = [], 0
+    for line in with_dumps(text).splitlines():
+        if line == "dump":
+            n += 1
+            line = f'screenshot "shot-{n:03}.png"'
+        out.append(line)
+    return "\n".join(out) + "\n"
+
+
+def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
+    shots = 0
+
+    def one(path: str) -> str | None:
+        nonlocal shots
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        m = ARGS_RE.search(text)
+        options = [o for o in (shlex.split(m.group(1)) if m else []) if o != "--null-render"]
+        script = with_screenshots(text)
+        name = os.path.basename(path)
+        with tempfile.TemporaryDirectory() as tmp:
+            folders = []
+            for extra in ([], ["--no-cull"]):
+                folder = os.path.join(tmp, "reference" if extra else "drawn")
+                os.mkdir(folder)
+                with open(os.path.join(folder, "script.txt"), "w", encoding="utf-8") as f:
+                    f.write(script)
+                p = subprocess.run([binary, "--headless", "--script", "script.txt", "--assets",
+                                    assets, *options, *extra], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, timeout=900, cwd=folder)
+                if p.returncode != 0:
+                    out = p.stdout.decode(errors="replace").strip()[-300:]
+                    return f"{name}: fails{' with --no-cull' if extra else ''}: {out}"
+                folders.append(folder)
+            names = sorted(n for n in os.listdir(folders[0]) if n.startswith("shot-"))
+            if names != sorted(n for n in os.listdir(folders[1]) if n.startswith("shot-")):
+                return f"{name}: the two runs took different screenshots"
+            for n in names:
+                files = [os.path.join(folder, n) for folder in folders]
+                a, b = (open(f, "rb").read() for f in files)
+                # The same pixels give the same file; other bytes are decoded to be sure.
+                if a != b and read_png(files[0]) != read_png(files[1]):
+                    return f"{name}: {n} differs from the one drawn with --no-cull"
+            shots += len(names)
+        return None
+
+    problems = problems_of(one, scripts, jobs)
+    print(f"same-pixels: {len(scripts) - len(problems)} of {len(scripts)} scripts, {shots} "
+          f"screenshots, the same pixels with --no-cull")
+    return problems
+
+
+def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
     def one(path: str) -> str | None:
         with open(path, encoding="utf-8") as f:
             text = f.read()
@@ -198,10 +263,7 @@ def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) ->
                         "numbers of lines")
         return None
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        for problem in pool.map(one, scripts):
-            if problem:
-                problems.append(problem)
+    problems = problems_of(one, scripts, jobs)
     print(f"same-dumps: {len(scripts) - len(problems)} of {len(scripts)} scripts dump the same "
           f"with both image sets and in a small budget")
     return problems
@@ -209,8 +271,8 @@ def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) ->
 
 def main(argv: list[str]) -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("check", choices=("fill", "same-dumps"))
-    ap.add_argument("scripts", nargs="*", help="same-dumps: runner scripts to play")
+    ap.add_argument("check", choices=("fill", "same-dumps", "same-pixels"))
+    ap.add_argument("scripts", nargs="*", help="same-dumps, same-pixels: runner scripts to play")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--frame", default="1170x540")
     ap.add_argument("--wait", type=float, default=4.0)
@@ -226,7 +288,8 @@ def main(argv: list[str]) -> int:
         problems = check_fill(binary, assets, args.frame, args.wait, args.only, args.jobs)
     else:
         scripts = args.scripts or sorted(glob.glob(os.path.join(ROOT, "tests", "scripts", "*.txt")))
-        problems = check_same_dumps(binary, assets, scripts, args.jobs)
+        check = check_same_dumps if args.check == "same-dumps" else check_same_pixels
+        problems = check(binary, assets, scripts, args.jobs)
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -35,6 +35,7 @@ struct Options {
   int imageSet = 0;             // 1 or 2: that image set whatever the frame; 0 = the frame's
   long textureBudgetMb = 0;     // > 0: the texture cache's budget in MB (texture_cache.h)
   bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
+  bool noCull = false;          // headless: every quad to the backend as it comes (a reference)
 };
 
 struct Backends {

@@ -37,7 +37,7 @@ const char* kUsage =
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
     "               [--store FILE] [--assets DIR] [--null-render] [--draw-every-frame]\n"
     "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
-    "               [--write-preload-list FILE] [--texture-budget MB]\n"
+    "               [--write-preload-list FILE] [--no-cull] [--texture-budget MB]\n"
     "       mallday --help | --version\n";
 
 const char* kHelp =
@@ -57,6 +57,8 @@ const char* kHelp =
     "  --assets DIR        the asset folder (default: found beside the binary)\n"
     "  --null-render       headless without pixels (faster; no screenshots)\n"
     "  --draw-every-frame  headless: draw each frame as the window does (benchmarks)\n"
+    "  --no-cull           headless: draw every quad as it comes, nothing left out (the\n"
+    "                      pixels the drawing shortcuts must give again)\n"
     "  --monkey EVENTS     play that many random input events, headless\n"
     "  --monkey-script F   write the monkey's run as a runner script\n"
     "  --write-preload-list F  write the images each scene loads at its start (headless)\n"
@@ -117,6 +119,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       if (!value(o.monkeyScript) || o.monkeyScript.empty()) return "--monkey-script needs a file";
     } else if (arg == "--draw-every-frame") {
       o.drawEveryFrame = true;
+    } else if (arg == "--no-cull") {
+      o.noCull = true;
     } else if (arg == "--write-preload-list") {
       if (!value(o.preloadList) || o.preloadList.empty())
         return "--write-preload-list needs a file";
@@ -337,6 +341,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
         renderer = b.makeOffscreenRenderer(o.frameW, o.frameH);
       if (!renderer) renderer = std::make_unique<NullRenderer>();
       renderer->setOutputSize(o.frameW, o.frameH);
+      if (o.noCull) renderer->setCulling(false);
       status = runHeadless(o, *app, renderer.get());
     }
     // Scenes go first, while the services they may call still exist.

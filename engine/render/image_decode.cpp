@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -41,6 +42,32 @@ bool allOpaque(const uint8_t* rgba, size_t pixels) {
   return all == 255;
 }
 
+std::shared_ptr<Coverage> Coverage::empty(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto c = std::make_shared<Coverage>();
+  c->width = width;
+  c->height = height;
+  c->cols = (width + kTile - 1) / kTile;
+  c->rows = (height + kTile - 1) / kTile;
+  c->cells.assign(size_t(c->cols) * c->rows, 0);
+  c->someEmpty = true;
+  return c;
+}
+
+void Coverage::markShown(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r)
+    for (int c = x0 / kTile; c <= (x1 - 1) / kTile; ++c) {
+      uint8_t& cell = cells[size_t(r) * cols + c];
+      if (cell == 0) cell = 1;
+    }
+  someEmpty = std::find(cells.begin(), cells.end(), 0) != cells.end();
+}
+
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto c = std::make_shared<Coverage>();
@@ -48,16 +75,25 @@ std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int h
   c->height = height;
   c->cols = (width + Coverage::kTile - 1) / Coverage::kTile;
   c->rows = (height + Coverage::kTile - 1) / Coverage::kTile;
-  c->cells.assign(size_t(c->cols) * c->rows, 0);
+  // Per tile the largest and the smallest alpha.
+  std::vector<uint8_t> most(size_t(c->cols) * c->rows, 0), least(most.size(), 255);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = rgba + size_t(y) * width * 4 + 3;
-    uint8_t* cells = c->cells.data() + size_t(y / Coverage::kTile) * c->cols;
-    for (int x = 0; x < width; ++x)
-      if (row[size_t(x) * 4]) cells[x / Coverage::kTile] = 1;
+    const size_t at = size_t(y / Coverage::kTile) * c->cols;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t a = row[size_t(x) * 4];
+      uint8_t& hi = most[at + x / Coverage::kTile];
+      uint8_t& lo = least[at + x / Coverage::kTile];
+      hi = std::max(hi, a);
+      lo = std::min(lo, a);
+    }
   }
-  for (uint8_t cell : c->cells)
-    if (!cell) return c;
-  return nullptr;
+  c->cells.resize(most.size());
+  for (size_t i = 0; i < most.size(); ++i) {
+    c->cells[i] = least[i] == 255 ? 2 : most[i] ? 1 : 0;
+    if (!most[i]) c->someEmpty = true;
+  }
+  return c;
 }
 
 namespace {

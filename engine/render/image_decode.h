@@ -15,14 +15,21 @@
 
 namespace eng {
 
-// Which square tiles of an image hold any pixel that is not wholly transparent: drawn
-// where a texel lands on a pixel, the empty ones can be left out.
+// Which square tiles of an image hold any pixel that is not wholly transparent, and which
+// are wholly opaque: drawn where a texel lands on a pixel, the empty ones can be left out,
+// and the opaque ones hide what was drawn below them.
 struct Coverage {
   static constexpr int kTile = 32;  // texels a side
   int width = 0, height = 0;        // of the image, in texels
   int cols = 0, rows = 0;
-  std::vector<uint8_t> cells;  // rows top first; 1: something shows there
+  std::vector<uint8_t> cells;  // rows top first; 0: empty, 1: something shows, 2: opaque
+  bool someEmpty = false;      // some tile shows nothing
+  // All tiles empty (a canvas just cleared).
+  static std::shared_ptr<Coverage> empty(int width, int height);
+  // Texels [x0, x1) x [y0, y1) (rows from the top) may show something now.
+  void markShown(int x0, int y0, int x1, int y1);
   bool any(int col, int row) const { return cells[size_t(row) * cols + col] != 0; }
+  bool opaque(int col, int row) const { return cells[size_t(row) * cols + col] == 2; }
 };
 
 struct ImagePixels {
@@ -30,7 +37,7 @@ struct ImagePixels {
   std::vector<uint8_t> rgba;  // 4 bytes a pixel, straight alpha, top row first
   bool opaque = false;        // no pixel is the least transparent
   bool alphaChannel = true;   // the file has one (false: RGB or grey, alpha bytes all 255)
-  // Set when some tile of the image is wholly transparent (null: every tile shows).
+  // Set for every image with a transparent pixel (null: the image is opaque).
   std::shared_ptr<const Coverage> coverage;
 };
 
@@ -46,7 +53,7 @@ constexpr size_t kMaxImageBytes = size_t{64} << 20;
 // True when an image of `width` x `height` pixels is over the limits; the first time for
 // `what` (a file, "image data") it says so in the log.
 bool refuseImageSize(const std::string& what, long long width, long long height);
-// The coverage of RGBA pixels; null when no tile is wholly transparent.
+// The coverage of RGBA pixels.
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height);
 
 // True when every alpha byte of the RGBA pixels is 255.

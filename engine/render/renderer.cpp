@@ -79,6 +79,7 @@ void DrawStats::add(const DrawStats& o) {
   quads += o.quads;
   culledOutside += o.culledOutside;
   culledClear += o.culledClear;
+  culledHidden += o.culledHidden;
   unblended += o.unblended;
   trimmed += o.trimmed;
   pixels += o.pixels;
@@ -149,26 +150,61 @@ bool Renderer::outside(const Vec2 (&c)[4]) {
   return x1 < v.minX() - mx || x0 > v.maxX() + mx || y1 < v.minY() - my || y0 > v.maxY() + my;
 }
 
-void Renderer::count(const Vec2 (&c)[4]) {
+DrawStats Renderer::measure(const Vec2 (&c)[4]) {
   const Target& t = target();
   const float px = t.pxX * t.pxY;
   DrawStats s;
   s.quads = 1;
-  s.pixels = area(c, 4) * px;
-  s.visiblePixels = areaInside(c, visibleRect()) * px;
+  const Rect v = visibleRect();
+  if (c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x) {
+    // Upright (the tiles of images, most quads): a rectangle's arithmetic.
+    const Rect r(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::fabs(c[1].x - c[0].x),
+                 std::fabs(c[3].y - c[0].y));
+    const Rect in = intersection(r, v);
+    s.pixels = r.size.width * r.size.height * px;
+    s.visiblePixels = in.size.width * in.size.height * px;
+  } else {
+    s.pixels = area(c, 4) * px;
+    s.visiblePixels = areaInside(c, v) * px;
+  }
   if (!std::isfinite(s.pixels) || !std::isfinite(s.visiblePixels)) s.pixels = s.visiblePixels = 0;
+  return s;
+}
+
+void Renderer::count(const DrawStats& s) {
   frame_.add(s);
   total_.add(s);
 }
 
+PixelBox Renderer::pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward) {
+  const Target& t = target();
+  const Rect v = visibleRect();
+  // Far beyond any target, and a whole number of pixels however it is rounded.
+  auto whole = [inward](float f, bool low) {
+    f = std::clamp(f, -1e7f, 1e7f);
+    return static_cast<int>(low == inward ? std::ceil(f) : std::floor(f));
+  };
+  auto box = [&](float a, float b, float c, float d, float m) {
+    return PixelBox{whole(a * t.pxX - m, true), whole(b * t.pxY - m, true),
+                    whole(c * t.pxX + m, false), whole(d * t.pxY + m, false)};
+  };
+  return box(x0, y0, x1, y1, margin).within(box(v.minX(), v.minY(), v.maxX(), v.maxY(), 0));
+}
+
 void Renderer::beginFrame(Color4B clearColor) {
+  pending_.clear();
+  held_.clear();
   targets_.clear();
   target();
   frame_ = DrawStats{};
   onBeginFrame(clearColor);
+  inFrame_ = true;
 }
 
 void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  // Asked for, whatever culling then leaves out: which images the texture cache keeps sharp
+  // never depends on it.
+  if (texture) texture->markDrawn();
   const bool clear = quad.v[0].color.a == 0 && quad.v[1].color.a == 0 && quad.v[2].color.a == 0 &&
                      quad.v[3].color.a == 0;
   if (culling_ && clear && clearLeavesDestination(blend)) {
@@ -176,31 +212,77 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
     ++total_.culledClear;
     return;
   }
-  if (culling_ && texture && texture->coverage() && clearLeavesDestination(blend) &&
-      drawTrimmed(texture, quad, blend))
+  if (deferring() && texture) {
+    if (auto shared = texture->weak_from_this().lock()) held_.push_back(std::move(shared));
+  }
+  // Waiting in the draw list, an image is cut into tiles whatever it holds (a tile under
+  // opaque pixels drawn later is left out); drawn at once, only around its empty tiles.
+  const Coverage* cov = texture ? texture->coverage() : nullptr;
+  const bool tiles = deferring() ? cov || (texture && texture->opaque()) : cov && cov->someEmpty;
+  if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, quad, blend))
     return;
-  submit(texture, quad, blend);
+  submit(texture, quad, blend, -1, false);
 }
 
-void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend) {
+namespace {
+
+bool upright(const Quad& q) {
+  return q.v[0].pos.y == q.v[1].pos.y && q.v[2].pos.y == q.v[3].pos.y &&
+         q.v[0].pos.x == q.v[3].pos.x && q.v[1].pos.x == q.v[2].pos.x;
+}
+
+}  // namespace
+
+void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend, int run,
+                      bool opaqueTile) {
   const Vec2 c[4] = {quad.v[0].pos, quad.v[1].pos, quad.v[2].pos, quad.v[3].pos};
   if (culling_ && outside(c)) {
     ++frame_.culledOutside;
     ++total_.culledOutside;
     return;
   }
-  count(c);
-  if (texture) texture->markDrawn();
+  DrawStats s = measure(c);
   // An image without a transparent pixel, drawn over at full opacity, covers what is below
   // whole: copying it gives the same pixels as blending, for less work.
   const bool solid = quad.v[0].color.a == 255 && quad.v[1].color.a == 255 &&
                      quad.v[2].color.a == 255 && quad.v[3].color.a == 255;
-  if (culling_ && texture && texture->opaque() && solid && isOver(blend)) {
-    ++frame_.unblended;
-    ++total_.unblended;
+  const bool over = isOver(blend);
+  if (culling_ && texture && texture->opaque() && solid && over) {
+    s.unblended = 1;
     blend = BlendFunc::DISABLE;
   }
-  onDrawQuad(texture, quad, blend);
+  if (!deferring()) {
+    if (target().canvas)
+      noteDrawn(
+          std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+          std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
+    count(s);
+    onDrawQuad(texture, quad, blend);
+    return;
+  }
+  Pending p;
+  p.texture = texture;
+  p.quad = quad;
+  p.blend = blend;
+  p.stats = s;
+  p.run = run;
+  const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  const float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+  p.keep = !(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1));
+  if (!p.keep) {
+    // A tile lands on whole pixels, texel for pixel, and changes those pixels only; any
+    // other quad may be rounded or filtered a little past its edges.
+    const float margin = run >= 0 ? 0 : kMarginPx;
+    p.touches = pixelBox(x0, y0, x1, y1, margin, false);
+    // What it leaves opaque whatever was below: a copy's whole rectangle, or an opaque tile
+    // drawn over at full opacity.
+    const bool copy = blend == BlendFunc::DISABLE;
+    if (upright(quad) && (run >= 0 ? opaqueTile && solid && (copy || over) : copy))
+      p.covers = pixelBox(x0, y0, x1, y1, run >= 0 ? 0 : -kMarginPx, true);
+  }
+  pending_.push_back(p);
 }
 
 namespace {
@@ -243,11 +325,18 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   // Only an upright quad whose texels land one a pixel on whole pixels: there the pieces
   // give exactly the pixels of the whole (no filtering across a piece's edge, no rounding
   // of its corners), and the tiles left out were transparent, which changes nothing.
-  const Coverage& cov = *texture->coverage();
+  // Without a coverage the image is opaque: every tile shows, and hides what is below it.
+  const Coverage* cov = texture->coverage();
+  const int texW = cov ? cov->width : texture->pixelWidth();
+  const int texH = cov ? cov->height : texture->pixelHeight();
   const Target& t = target();
   if (!powerOfTwo(t.pxX) || !powerOfTwo(t.pxY)) return false;  // corners stay exact
   auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  // Texel edges may be a rounding away from whole (uv times size); corners must be whole
+  // pixels exactly: a backend may round a corner a hair away from one either way, and a
+  // piece's corner the other way than the whole quad's.
   auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-3f; };
+  auto exact = [](float a) { return a == std::round(a); };
   const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
   if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
         br.pos.x == tr.pos.x))
@@ -255,7 +344,7 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
     return false;
   if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
-  const float w = static_cast<float>(cov.width), h = static_cast<float>(cov.height);
+  const float w = static_cast<float>(texW), h = static_cast<float>(texH);
   const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
   const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;
   const float u0 = bl.uv.x * w, u1 = br.uv.x * w;  // texels, rows from the top
@@ -263,7 +352,7 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   if (!same(std::fabs(x1 - x0), std::fabs(u1 - u0)) ||
       !same(std::fabs(y1 - y0), std::fabs(vb - vt)))
     return false;
-  if (!whole(x0) || !whole(y0) || !whole(u0) || !whole(u1) || !whole(vb) || !whole(vt))
+  if (!exact(x0) || !exact(y0) || !whole(u0) || !whole(u1) || !whole(vb) || !whole(vt))
     return false;
   // In its own orientation only: backends draw mirrored images by other means, whose
   // rounding need not match piece by piece.
@@ -272,7 +361,7 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   const int ub = static_cast<int>(std::lround(std::max(u0, u1)));
   const int va = static_cast<int>(std::lround(std::min(vb, vt)));
   const int vz = static_cast<int>(std::lround(std::max(vb, vt)));
-  if (ua < 0 || va < 0 || ub > cov.width || vz > cov.height || ua >= ub || va >= vz) return false;
+  if (ua < 0 || va < 0 || ub > texW || vz > texH || ua >= ub || va >= vz) return false;
 
   // Texel (u, v) lands at design point (x(u), y(v)): whole texels from the quad's corner
   // times units a pixel, exact for these scales. The pieces keep the quad's colour.
@@ -281,33 +370,45 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   auto xAt = [&](int u) { return bl.pos.x + static_cast<float>(u - iu0) * dx; };
   auto yAt = [&](int v) { return bl.pos.y + static_cast<float>(v - ivb) * dy; };
   const int tile = Coverage::kTile;
-  const std::vector<int> cols = pieceEdges(ua, ub, cov.width),
-                         rows = pieceEdges(va, vz, cov.height);
+  const std::vector<int> cols = pieceEdges(ua, ub, texW), rows = pieceEdges(va, vz, texH);
   if (cols.empty() || rows.empty()) return false;
-  // Whether anything shows in texels [u0, u1) x [v0, v1): in any tile they touch.
-  auto shows = [&](int u0, int u1, int v0, int v1) {
+  // Whether anything shows in texels [u0, u1) x [v0, v1), and whether all of it is opaque:
+  // in any / every tile they touch.
+  auto tiles = [&](int u0, int u1, int v0, int v1, bool every) {
+    if (!cov) return true;
     for (int r = v0 / tile; r <= (v1 - 1) / tile; ++r)
       for (int c = u0 / tile; c <= (u1 - 1) / tile; ++c)
-        if (cov.any(c, r)) return true;
-    return false;
+        if (every ? !cov->opaque(c, r) : cov->any(c, r)) return every ? false : true;
+    return every;
   };
-  std::vector<Quad> pieces;
+  // Drawn at once, the tiles of a row that show go as one piece; in the draw list one by
+  // one, each in the row's run (joined again when drawn).
+  const bool oneByOne = deferring();
+  struct Piece {
+    Quad quad;
+    int run;
+    bool opaque;
+  };
+  std::vector<Piece> pieces;
   for (size_t j = 0; j + 1 < rows.size(); ++j) {
     const int top = rows[j], bottom = rows[j + 1];
+    const int run = oneByOne ? runs_++ : -1;
     for (size_t i = 0; i + 1 < cols.size();) {
-      if (!shows(cols[i], cols[i + 1], top, bottom)) {
+      if (!tiles(cols[i], cols[i + 1], top, bottom, false)) {
         ++i;
         continue;
       }
       size_t end = i + 1;  // a run of cells that show
-      while (end + 1 < cols.size() && shows(cols[end], cols[end + 1], top, bottom)) ++end;
+      while (!oneByOne && end + 1 < cols.size() &&
+             tiles(cols[end], cols[end + 1], top, bottom, false))
+        ++end;
       const int left = cols[i], right = cols[end];
       const int uvs[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
-      Quad p;
+      Piece p{{}, run, oneByOne && tiles(left, right, top, bottom, true)};
       for (int k = 0; k < 4; ++k) {
-        p.v[k].uv = {static_cast<float>(uvs[k][0]) / w, static_cast<float>(uvs[k][1]) / h};
-        p.v[k].pos = {xAt(uvs[k][0]), yAt(uvs[k][1])};
-        p.v[k].color = bl.color;
+        p.quad.v[k].uv = {static_cast<float>(uvs[k][0]) / w, static_cast<float>(uvs[k][1]) / h};
+        p.quad.v[k].pos = {xAt(uvs[k][0]), yAt(uvs[k][1])};
+        p.quad.v[k].color = bl.color;
       }
       pieces.push_back(p);
       i = end;
@@ -315,7 +416,7 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   }
   ++frame_.trimmed;
   ++total_.trimmed;
-  for (const Quad& p : pieces) submit(texture, p, blend);
+  for (const Piece& p : pieces) submit(texture, p.quad, blend, p.run, p.opaque);
   return true;
 }
 
@@ -334,37 +435,145 @@ void Renderer::fillRect(const Rect& rect, Color4B color) {
     ++total_.culledOutside;
     return;
   }
-  count(c);
-  onFillRect(rect, color);
+  if (!deferring()) {
+    if (target().canvas) noteDrawn(rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+    count(measure(c));
+    onFillRect(rect, color);
+    return;
+  }
+  Pending p;
+  p.kind = Pending::Kind::Fill;
+  p.rect = rect;
+  p.color = color;
+  p.stats = measure(c);
+  p.keep = !(std::isfinite(rect.minX()) && std::isfinite(rect.maxX()) &&
+             std::isfinite(rect.minY()) && std::isfinite(rect.maxY()));
+  if (!p.keep) {
+    p.touches = pixelBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), kMarginPx, false);
+    if (color.a == 255)
+      p.covers = pixelBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), -kMarginPx, true);
+  }
+  pending_.push_back(p);
 }
 
 void Renderer::pushClip(const Rect& rect) {
   Target& t = target();
   t.clips.push_back(intersection(rect, t.clips.empty() ? t.bounds : t.clips.back()));
-  onPushClip(rect);
+  if (!deferring()) return onPushClip(rect);
+  Pending p;
+  p.kind = Pending::Kind::PushClip;
+  p.rect = rect;
+  pending_.push_back(p);
 }
 
 void Renderer::popClip() {
   Target& t = target();
   if (!t.clips.empty()) t.clips.pop_back();
-  onPopClip();
+  if (!deferring()) return onPopClip();
+  Pending p;
+  p.kind = Pending::Kind::PopClip;
+  pending_.push_back(p);
+}
+
+void Renderer::noteDrawn(float x0, float y0, float x1, float y1) {
+  Texture* canvas = target().canvas;
+  Coverage* drawn = canvas ? canvas->drawn_.get() : nullptr;
+  if (!drawn) return;
+  const float s = canvas->contentScale(), h = static_cast<float>(canvas->height());
+  // Texels, rows from the top, with the margin a backend may round or filter past.
+  auto texel = [](float f, bool low) {
+    f = std::clamp(f, -1e7f, 1e7f);
+    return static_cast<int>(low ? std::floor(f) : std::ceil(f));
+  };
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) {
+    canvas->drawn_.reset();  // anywhere: no longer known
+    return;
+  }
+  drawn->markShown(texel(x0 * s - kMarginPx, true), texel((h - y1) * s - kMarginPx, true),
+                   texel(x1 * s + kMarginPx, false), texel((h - y0) * s + kMarginPx, false));
+}
+
+void Renderer::flush() {
+  if (pending_.empty()) return;
+  // From the last to the first: what is wholly under pixels already known to be covered
+  // cannot show; what shows may cover more.
+  const Target& t = target();
+  mask_.reset(static_cast<int>(std::ceil(t.bounds.size.width * t.pxX)),
+              static_cast<int>(std::ceil(t.bounds.size.height * t.pxY)));
+  for (auto p = pending_.rbegin(); p != pending_.rend(); ++p) {
+    if (p->kind != Pending::Kind::Quad && p->kind != Pending::Kind::Fill) continue;
+    if (!p->keep && mask_.covered(p->touches)) {
+      p->dropped = true;
+      ++frame_.culledHidden;
+      ++total_.culledHidden;
+      continue;
+    }
+    if (!p->covers.empty()) mask_.mark(p->covers);
+  }
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    Pending& p = pending_[i];
+    if (p.dropped) continue;
+    // The tiles of a row that are drawn side by side go as one quad again.
+    while (p.run >= 0 && i + 1 < pending_.size()) {
+      const Pending& next = pending_[i + 1];
+      if (next.dropped || next.run != p.run || next.quad.v[0].uv.x != p.quad.v[1].uv.x) break;
+      p.quad.v[1] = next.quad.v[1];
+      p.quad.v[2] = next.quad.v[2];
+      p.stats.pixels += next.stats.pixels;
+      p.stats.visiblePixels += next.stats.visiblePixels;
+      ++i;
+    }
+    draw(p);
+  }
+  pending_.clear();
+  held_.clear();
+}
+
+void Renderer::draw(Pending& p) {
+  switch (p.kind) {
+    case Pending::Kind::Quad:
+      count(p.stats);
+      onDrawQuad(p.texture, p.quad, p.blend);
+      break;
+    case Pending::Kind::Fill:
+      count(p.stats);
+      onFillRect(p.rect, p.color);
+      break;
+    case Pending::Kind::PushClip:
+      onPushClip(p.rect);
+      break;
+    case Pending::Kind::PopClip:
+      onPopClip();
+      break;
+  }
 }
 
 void Renderer::endFrame() {
+  flush();
+  inFrame_ = false;
   onEndFrame();
   targets_.resize(std::min<size_t>(targets_.size(), 1));
   if (!targets_.empty()) targets_.back().clips.clear();
 }
 
 void Renderer::beginCanvas(Texture* canvas) {
+  // The screen's quads so far may show this canvas as it is now.
+  if (targets_.size() <= 1) flush();
   target();
   const float w = canvas ? static_cast<float>(canvas->width()) : 0;
   const float h = canvas ? static_cast<float>(canvas->height()) : 0;
-  targets_.push_back(Target{Rect(0, 0, w, h), 1, 1, {}});
+  targets_.push_back(Target{Rect(0, 0, w, h), 1, 1, {}, canvas});
   onBeginCanvas(canvas);
 }
 
-void Renderer::clearCanvas(Texture* canvas, Color4F color) { onClearCanvas(canvas, color); }
+void Renderer::clearCanvas(Texture* canvas, Color4F color) {
+  if (targets_.size() <= 1) flush();
+  // Cleared to transparent nothing shows in it; to a colour, all of it.
+  if (canvas)
+    canvas->drawn_ =
+        color.a <= 0 ? Coverage::empty(canvas->pixelWidth(), canvas->pixelHeight()) : nullptr;
+  onClearCanvas(canvas, color);
+}
 
 void Renderer::endCanvas() {
   if (targets_.size() > 1) targets_.pop_back();

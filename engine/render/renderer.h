@@ -10,6 +10,11 @@
 // what it hands over, and only then calls the backend's hook (onDrawQuad...). Backends
 // implement the hooks and never cull on their own.
 //
+// On the screen, between beginFrame and endFrame, the quads wait in a draw list until the
+// frame ends (or a canvas begins): then whatever opaque pixels drawn later cover wholly is
+// left out - a quad, or a 32-texel tile of an image shown one texel a pixel - and the rest
+// reaches the backend in its order. Left out is only what would not change a pixel.
+//
 //   renderer.beginFrame({0, 0, 0, 255});
 //   renderer.drawQuad(texture, quad, BlendFunc::ALPHA_PREMULTIPLIED);
 //   renderer.endFrame();
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "engine/base/types.h"
+#include "engine/render/cover_mask.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/texture.h"
 
@@ -47,6 +53,7 @@ struct DrawStats {
   unsigned long quads = 0;          // handed to the backend (fillRect counts as one)
   unsigned long culledOutside = 0;  // wholly outside the target or its clip
   unsigned long culledClear = 0;    // fully transparent
+  unsigned long culledHidden = 0;   // wholly under opaque pixels drawn later in the frame
   unsigned long unblended = 0;      // opaque images drawn without blending
   unsigned long trimmed = 0;        // images drawn in pieces around their empty tiles
   double pixels = 0;                // area of the quads handed over
@@ -111,7 +118,8 @@ class Renderer {
   void setScreen(Size design, Size pixels);
   // Off: every quad goes to the backend as it comes (benchmarks compare the two).
   void setCulling(bool on) { culling_ = on; }
-  // The frame being drawn, or the last one once endFrame has run.
+  // The frame being drawn (what has reached the backend of it so far), or the last one once
+  // endFrame has run.
   const DrawStats& frameStats() const { return frame_; }
   // Every frame and canvas since the renderer was made.
   const DrawStats& totalStats() const { return total_; }
@@ -145,22 +153,54 @@ class Renderer {
     Rect bounds;              // design units
     float pxX, pxY;           // target pixels a design unit
     std::vector<Rect> clips;  // each one already within the one below
+    Texture* canvas = nullptr;
+  };
+  // A quad, fill or clip of the screen's draw list, waiting for the frame's end.
+  struct Pending {
+    enum class Kind : uint8_t { Quad, Fill, PushClip, PopClip };
+    Kind kind = Kind::Quad;
+    bool dropped = false;
+    bool keep = false;  // never left out (corners that are not numbers)
+    int run = -1;       // the tiles of one row of one image share it (joined when drawn)
+    const Texture* texture = nullptr;
+    Quad quad;
+    BlendFunc blend;
+    Rect rect;  // fill, clip
+    Color4B color;
+    DrawStats stats;           // what it counts once drawn
+    PixelBox touches, covers;  // target pixels it may change / leaves opaque whatever was below
   };
   Target& target();
   Rect visibleRect();
-  void count(const Vec2 (&corners)[4]);
-  // Culls, counts and hands one quad to the backend.
-  void submit(const Texture* texture, const Quad& quad, BlendFunc blend);
-  // Draws an image shown one texel a pixel as the runs of its tiles that show anything;
-  // false when it is not drawn that way.
+  DrawStats measure(const Vec2 (&corners)[4]);
+  void count(const DrawStats& s);
+  // Culls, counts and hands one quad to the backend (or the draw list); `run` >= 0 for a
+  // tile of an image, which may cover what is below when `opaqueTile`.
+  void submit(const Texture* texture, const Quad& quad, BlendFunc blend, int run, bool opaqueTile);
+  // Draws an image shown one texel a pixel as the tiles that show anything; false when it
+  // is not drawn that way.
   bool drawTrimmed(const Texture* texture, const Quad& quad, BlendFunc blend);
   // True when the quad lies wholly outside what the target shows.
   bool outside(const Vec2 (&corners)[4]);
+  // Whether quads wait in the draw list now: the screen, within a frame, culling on.
+  bool deferring() const { return culling_ && inFrame_ && targets_.size() == 1; }
+  // Target pixels of a design box, grown by `margin` pixels (negative: shrunk), rounded out
+  // (or in, for `inward`), within what the target shows.
+  PixelBox pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward);
+  // A canvas remembers the tiles drawn into since its last clear: design box of the canvas.
+  void noteDrawn(float x0, float y0, float x1, float y1);
+  // Leaves out of the draw list what later opaque pixels cover, hands the rest over.
+  void flush();
+  void draw(Pending& p);
 
   std::vector<Target> targets_;
   Size design_{1024, 768}, pixels_{1024, 768};
-  bool culling_ = true;
+  bool culling_ = true, inFrame_ = false;
   DrawStats frame_, total_;
+  std::vector<Pending> pending_;
+  std::vector<Ptr<const Texture>> held_;  // the list's textures, alive until it is drawn
+  int runs_ = 0;
+  CoverMask mask_;
 };
 
 }  // namespace eng

@@ -10,6 +10,7 @@
 #pragma once
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "engine/base/ptr.h"
@@ -18,7 +19,8 @@
 
 namespace eng {
 
-class Texture {
+// Shared (Ptr): the renderer's draw list keeps the textures of its quads alive until drawn.
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   virtual ~Texture() = default;
   // Design units: the pixel size over the content scale.
@@ -46,14 +48,15 @@ class Texture {
   // The image has no transparent pixel (set by the image loader; never for text or
   // canvases): drawn over at full opacity it is copied, not blended.
   bool opaque() const { return opaque_; }
-  // Which tiles of the image show anything (null: all of them, or not known).
-  const Coverage* coverage() const { return coverage_.get(); }
+  // Which tiles of the image show anything (null: all of them, or not known). For a canvas:
+  // the tiles drawn into since it was last cleared (kept by the renderer's front door).
+  const Coverage* coverage() const { return coverage_ ? coverage_.get() : drawn_.get(); }
   // Bytes of pixel memory it takes (4 a pixel, so a 2x image costs four times its 1x
   // original): what the texture cache budgets.
   size_t byteSize() const {
     return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()) * 4;
   }
-  // The frame it was last drawn in (the renderer marks what it hands to its backend; the
+  // The frame it was last drawn in (the renderer marks what nodes ask it to draw; the
   // texture cache counts the frames): with the budget short, the cache shows the 2x images
   // drawn longest ago with their 1x pixels first.
   unsigned long lastDrawn() const { return lastDrawn_; }
@@ -72,6 +75,7 @@ class Texture {
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
   std::shared_ptr<const Coverage> coverage_;
+  std::shared_ptr<Coverage> drawn_;  // a canvas's, from its last clear (null: not known)
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
   std::string file_;

@@ -25,9 +25,11 @@ struct Hooks : eng::NullRenderer {
     BlendFunc blend;
   };
   std::vector<Drawn> drawn;
+  std::vector<Quad> quads;
   int fills = 0;
-  void onDrawQuad(const eng::Texture* t, const Quad&, BlendFunc b) override {
+  void onDrawQuad(const eng::Texture* t, const Quad& q, BlendFunc b) override {
     drawn.push_back({t, b});
+    quads.push_back(q);
   }
   void onFillRect(const Rect&, Color4B) override { ++fills; }
 };
@@ -149,6 +151,7 @@ TEST(FrontDoor, CountsPixelsOfTheFrameAndWhatShowsOfThem) {
   // A new frame starts its own count; the total keeps every frame.
   r.beginFrame({});
   r.drawQuad(nullptr, box(0, 0, 10, 10), {});
+  r.endFrame();
   EXPECT_NEAR(r.frameStats().pixels, 400, 0.01);
   EXPECT_EQ(r.totalStats().quads, 5u);
 }
@@ -181,6 +184,116 @@ TEST(FrontDoor, OpaqueImagesAtFullOpacityAreCopiedNotBlended) {
     EXPECT_EQ(r.drawn[0].blend == BlendFunc::DISABLE, c.copied);
     EXPECT_EQ(r.frameStats().unblended, c.copied ? 1u : 0u);
   }
+}
+
+TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
+  // A 64-texel opaque image drawn at 100 units a side (scaled: never cut into tiles) covers
+  // what lies inside it two pixels in from its edges, with two pixels to spare: either may
+  // be rounded or filtered a little past its edges.
+  OpaqueTexture solid;
+  eng::SizedTexture seeThrough(64, 64);
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
+  struct Case {
+    const char* name;
+    Quad below;
+    Quad cover;
+    const eng::Texture* coverTexture;
+    BlendFunc coverBlend;
+    Rect clip;  // of the cover; empty: none
+    bool hidden;
+  } cases[] = {
+      {"wholly under", box(110, 110, 50, 50), box(100, 100, 100, 100), &solid, over, {}, true},
+      {"four pixels in", box(104, 104, 92, 92), box(100, 100, 100, 100), &solid, over, {}, true},
+      {"three pixels in", box(103, 104, 92, 92), box(100, 100, 100, 100), &solid, over, {}, false},
+      {"a pixel past the edge",
+       box(101, 110, 50, 50),
+       box(100, 100, 100, 100),
+       &solid,
+       over,
+       {},
+       false},
+      {"cover faded", box(110, 110, 50, 50), box(100, 100, 100, 100, 254), &solid, over, {}, false},
+      {"cover see-through",
+       box(110, 110, 50, 50),
+       box(100, 100, 100, 100),
+       &seeThrough,
+       over,
+       {},
+       false},
+      {"cover added",
+       box(110, 110, 50, 50),
+       box(100, 100, 100, 100),
+       &solid,
+       BlendFunc::ADDITIVE,
+       {},
+       false},
+      {"cover clipped short", box(110, 110, 50, 50), box(100, 100, 100, 100), &solid, over,
+       Rect(0, 0, 1024, 130), false},
+      {"cover clipped around it", box(110, 110, 50, 50), box(100, 100, 100, 100), &solid, over,
+       Rect(105, 105, 60, 60), true},
+      {"below has NaN corners",
+       box(NAN, 110, 50, 50),
+       box(100, 100, 100, 100),
+       &solid,
+       over,
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hooks r;
+    r.beginFrame({});
+    r.drawQuad(&seeThrough, c.below, over);
+    if (c.clip.size.width > 0) r.pushClip(c.clip);
+    r.drawQuad(c.coverTexture, c.cover, c.coverBlend);
+    if (c.clip.size.width > 0) r.popClip();
+    EXPECT_TRUE(r.drawn.empty());  // nothing before the frame ends
+    r.endFrame();
+    ASSERT_EQ(r.drawn.size(), c.hidden ? 1u : 2u);
+    EXPECT_EQ(r.drawn.back().texture, c.coverTexture);
+    EXPECT_EQ(r.frameStats().culledHidden, c.hidden ? 1u : 0u);
+    EXPECT_EQ(r.frameStats().quads, r.drawn.size());
+  }
+  // The cover drawn first hides nothing; nor does anything with culling off.
+  Hooks first;
+  first.beginFrame({});
+  first.drawQuad(&solid, box(100, 100, 100, 100), over);
+  first.drawQuad(&seeThrough, box(110, 110, 50, 50), over);
+  first.endFrame();
+  EXPECT_EQ(first.drawn.size(), 2u);
+  Hooks off;
+  off.setCulling(false);
+  off.beginFrame({});
+  off.drawQuad(&seeThrough, box(110, 110, 50, 50), over);
+  off.drawQuad(&solid, box(100, 100, 100, 100), over);
+  off.endFrame();
+  EXPECT_EQ(off.drawn.size(), 2u);
+}
+
+TEST(FrontDoor, ImagesShownTexelForPixelGoAsTheirTilesThatStillShow) {
+  // An opaque 128 x 64 image one texel a pixel: 4 x 2 tiles, drawn as its two rows. Under a
+  // later opaque copy that covers its left half the left tiles are left out, and each row
+  // reaches the backend as one quad of the two tiles that show.
+  struct Wide : eng::SizedTexture {
+    Wide() : SizedTexture(128, 64) { opaque_ = true; }
+  } wide;
+  OpaqueTexture solid;
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
+  Hooks r;
+  r.beginFrame({});
+  r.drawQuad(&wide, box(0, 0, 128, 64), over);
+  r.drawQuad(&solid, box(0, 0, 64, 64), over);
+  r.endFrame();
+  ASSERT_EQ(r.quads.size(), 4u);  // two rows of the wide one, two of the small one
+  for (int row = 0; row < 2; ++row) {
+    const Quad& q = r.quads[row];
+    EXPECT_EQ(q.v[0].pos.x, 64);
+    EXPECT_EQ(q.v[1].pos.x, 128);
+    EXPECT_FLOAT_EQ(q.v[0].uv.x, 0.5f);
+    EXPECT_FLOAT_EQ(q.v[1].uv.x, 1.0f);
+  }
+  EXPECT_EQ(r.frameStats().culledHidden, 4u);  // the left two tiles of each row
+  EXPECT_NEAR(r.frameStats().pixels, 64 * 64 + 64 * 64, 0.01);
 }
 
 // ---------------------------------------------------------------- decoding

@@ -458,13 +458,28 @@ TEST_F(ImageNodeTest, CanvasDrawsANodeAndItsChildrenInTheirParentSpace) {
   canvas->drawNode(ball);
   EXPECT_EQ(renderer_.ops.size(), 5u);
 
+  // On the screen, texel for pixel, only the tiles drawn into since the clear are drawn:
+  // those around the ball's two pictures.
   renderer_.drawn.clear();
   draw(*canvas);
-  ASSERT_EQ(renderer_.drawn.size(), 1u);
-  EXPECT_EQ(renderer_.drawn[0].texture, canvas->getTexture().get());
-  EXPECT_EQ(renderer_.drawn[0].canvas, nullptr);
-  EXPECT_EQ(renderer_.drawn[0].quad.v[0].pos, eng::Vec2(0, 0));
-  EXPECT_EQ(renderer_.drawn[0].quad.v[2].pos, eng::Vec2(1024, 768));
+  ASSERT_FALSE(renderer_.drawn.empty());
+  eng::Rect seen(1e9f, 1e9f, 0, 0);
+  float x1 = -1e9f, y1 = -1e9f;
+  for (const auto& d : renderer_.drawn) {
+    EXPECT_EQ(d.texture, canvas->getTexture().get());
+    EXPECT_EQ(d.canvas, nullptr);
+    seen.origin = {std::min(seen.origin.x, d.quad.v[0].pos.x),
+                   std::min(seen.origin.y, d.quad.v[0].pos.y)};
+    x1 = std::max(x1, d.quad.v[2].pos.x);
+    y1 = std::max(y1, d.quad.v[2].pos.y);
+  }
+  EXPECT_TRUE(seen.origin.x <= 90 && seen.origin.y <= 200 && x1 >= 130 && y1 >= 220);
+  EXPECT_LT((x1 - seen.origin.x) * (y1 - seen.origin.y), 1024 * 768 / 16);  // a few tiles
+  // Cleared again, nothing of it shows.
+  canvas->clear(0, 0, 0, 0);
+  renderer_.drawn.clear();
+  draw(*canvas);
+  EXPECT_TRUE(renderer_.drawn.empty());
 }
 
 }  // namespace
