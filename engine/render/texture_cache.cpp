@@ -433,7 +433,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     if (!makeRoom(c, renderer, entry.fullBytes)) {
       // Room for its 1x pixels, from any image in use if need be.
       makeRoom(c, renderer, entry.fullBytes / 4, true);
-      texture = renderer.loadImage(entry.low);
+      texture = freshTexture(renderer, entry.low, 1);
       if (texture) {
         entry.lowered = true;
         ++c.stats.lowerings;
