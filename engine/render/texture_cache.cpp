@@ -196,7 +196,8 @@ struct Cache {
   std::deque<std::shared_ptr<Job>> order;
   size_t comingBytes = 0;  // the pixel bytes of those
   std::vector<Raise> raising;
-  size_t raisingBytes = 0;  // what those add
+  size_t raisingBytes = 0;   // what those add
+  size_t raisingPixels = 0;  // their decoded pixels
   std::vector<std::string>* record = nullptr;
   // The list of scene images, read once per asset folder.
   std::string listPath;
@@ -217,7 +218,7 @@ void follow(Cache& c, Renderer& renderer) {
   c.placeholder = nullptr;
   c.stats.bytes = 0;
   c.raising.clear();
-  c.raisingBytes = 0;
+  c.raisingBytes = c.raisingPixels = 0;
   c.renderer = &renderer;
 }
 
@@ -342,6 +343,9 @@ void startRaises(Cache& c, Renderer& renderer) {
     Entry& e = item->second;
     const size_t bytes = e.texture->byteSize();
     const size_t extra = e.fullBytes > bytes ? e.fullBytes - bytes : 0;
+    // The decoded pixels wait for the frames that swap them in: an eighth of the budget of
+    // them on their way at a time.
+    if (!c.raising.empty() && c.raisingPixels + e.fullBytes > c.budget / 8) break;
     const size_t pending = c.comingBytes + c.raisingBytes + extra;
     evict(c, pending, limit, true);
     if (c.stats.bytes + pending > limit) continue;
@@ -359,6 +363,7 @@ void startRaises(Cache& c, Renderer& renderer) {
     job->bytes = e.fullBytes;
     e.raising = true;
     c.raisingBytes += extra;
+    c.raisingPixels += e.fullBytes;
     c.raising.push_back(Raise{item->first, job, extra});
     c.pool.add(job);
   }
@@ -371,6 +376,7 @@ bool finishRaise(Cache& c, Renderer& renderer) {
     const Raise raise = std::move(*it);
     c.raising.erase(it);
     c.raisingBytes -= raise.extra;
+    c.raisingPixels -= raise.job->bytes;
     std::optional<ImagePixels> pixels = c.pool.take(*raise.job);
     auto found = c.textures.find(raise.path);
     if (found == c.textures.end() || !found->second.raising) return true;  // let go meanwhile
@@ -507,7 +513,7 @@ void clearTextureCache() {
   c.coming.clear();
   c.comingBytes = 0;
   c.raising.clear();
-  c.raisingBytes = 0;
+  c.raisingBytes = c.raisingPixels = 0;
   c.order.clear();
   c.pool.dropQueued();
   c.sceneLists.clear();
