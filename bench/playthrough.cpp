@@ -1,4 +1,4 @@
-// The real game played by a runner script, every frame drawn at 1024 x 768 through SDL's
+// The real game played by a runner script, every frame drawn (1024 x 768, or --frame) through SDL's
 // software renderer (or the window's, --gl), and per scene:
 //
 // - frames, and the screens of pixels handed to the renderer a frame (the most; "seen": the
@@ -132,12 +132,12 @@ class Measure : public bench::Capture {
       worstFrame = update + draw;
       worstScene = scene;
     }
-    if (scene == gListScene && frameStats().pixels / (1024.0 * 768) > f.mostScreens)
+    if (scene == gListScene && frameStats().pixels / screenPixels() > f.mostScreens)
       worstList_ = listQuads(f.draw.size());
     f.draw.push_back(draw);
     f.bare.push_back(ms(bare - drawn));
     const eng::DrawStats& s = frameStats();
-    const double screen = 1024.0 * 768;
+    const double screen = screenPixels();
     f.mostScreens = std::max(f.mostScreens, s.pixels / screen);
     f.screens.push_back(s.pixels / screen);
     f.mostSeen = std::max(f.mostSeen, s.visiblePixels / screen);
@@ -168,6 +168,12 @@ class Measure : public bench::Capture {
   }
   std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
   unsigned long frames_ = 0;
+  // Pixels of a whole frame: what a screen of pixels is.
+  double screenPixels() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(inner().sdl(), &w, &h);
+    return w > 0 && h > 0 ? double(w) * h : 1024.0 * 768;
+  }
   // The screen's quads of this frame, the biggest first, with the file each shows.
   std::string listQuads(size_t frame) {
     std::vector<std::pair<double, const Item*>> sized;
@@ -177,7 +183,7 @@ class Measure : public bench::Capture {
         const SDL_FPoint p = it.v[i].position, q = it.v[(i + 1) % 4].position;
         a += p.x * q.y - q.x * p.y;
       }
-      sized.emplace_back(std::abs(a) / 2 / (1024.0 * 768), &it);
+      sized.emplace_back(std::abs(a) / 2 / screenPixels(), &it);
     }
     std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::string out = "frame " + std::to_string(frame) + " of the scene:\n";

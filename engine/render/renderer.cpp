@@ -179,8 +179,10 @@ void Renderer::count(const DrawStats& s) {
 PixelBox Renderer::pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward) {
   const Target& t = target();
   const Rect v = visibleRect();
-  // Far beyond any target, and a whole number of pixels however it is rounded.
+  // Far beyond any target, and a whole number of pixels however it is rounded; a box with
+  // an edge that is not a number (a clip's) is empty.
   auto whole = [inward](float f, bool low) {
+    if (std::isnan(f)) return low ? 10000000 : -10000000;
     f = std::clamp(f, -1e7f, 1e7f);
     return static_cast<int>(low == inward ? std::ceil(f) : std::floor(f));
   };
@@ -381,6 +383,15 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
         if (every ? !cov->opaque(c, r) : cov->any(c, r)) return every ? false : true;
     return every;
   };
+  // The texels that land in what the target shows (within the margin): tiles wholly
+  // outside are not even made (a clip shows little of a large image).
+  const Rect seen = visibleRect();
+  const float uLo = static_cast<float>(iu0) + (seen.minX() - bl.pos.x) * t.pxX - kMarginPx;
+  const float uHi = static_cast<float>(iu0) + (seen.maxX() - bl.pos.x) * t.pxX + kMarginPx;
+  const float vLo = static_cast<float>(ivb) - (seen.maxY() - bl.pos.y) * t.pxY - kMarginPx;
+  const float vHi = static_cast<float>(ivb) - (seen.minY() - bl.pos.y) * t.pxY + kMarginPx;
+  auto colSeen = [&](size_t i) { return cols[i + 1] > uLo && cols[i] < uHi; };
+  auto rowSeen = [&](size_t j) { return rows[j + 1] > vLo && rows[j] < vHi; };
   // Drawn at once, the tiles of a row that show go as one piece; in the draw list one by
   // one, each in the row's run (joined again when drawn).
   const bool oneByOne = deferring();
@@ -391,15 +402,16 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   };
   std::vector<Piece> pieces;
   for (size_t j = 0; j + 1 < rows.size(); ++j) {
+    if (!rowSeen(j)) continue;
     const int top = rows[j], bottom = rows[j + 1];
     const int run = oneByOne ? runs_++ : -1;
     for (size_t i = 0; i + 1 < cols.size();) {
-      if (!tiles(cols[i], cols[i + 1], top, bottom, false)) {
+      if (!colSeen(i) || !tiles(cols[i], cols[i + 1], top, bottom, false)) {
         ++i;
         continue;
       }
       size_t end = i + 1;  // a run of cells that show
-      while (!oneByOne && end + 1 < cols.size() &&
+      while (!oneByOne && end + 1 < cols.size() && colSeen(end) &&
              tiles(cols[end], cols[end + 1], top, bottom, false))
         ++end;
       const int left = cols[i], right = cols[end];

@@ -1,14 +1,19 @@
-// Files the SDL tests make for themselves: a folder per test process (other checkouts run
-// the same tests at the same time) and one-colour PNGs.
+// Files the SDL tests make for themselves (a folder per test process: other checkouts run
+// the same tests at the same time; one-colour and drawn PNGs), and a layered frame.
 #pragma once
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/types.h"
+#include "engine/render/sdl/sdl_renderer.h"
 
 namespace sdltest {
 
@@ -28,6 +33,90 @@ inline std::string writePng(const std::string& kind, const std::string& name, in
   IMG_SavePNG(s, path.c_str());
   SDL_FreeSurface(s);
   return path;
+}
+
+// A PNG in the test's folder whose pixel (x, y), top row first, is colour(x, y); its path.
+template <class F>
+std::string writePicture(const std::string& kind, const std::string& name, int w, int h, F colour) {
+  std::string path = (tempDir(kind) / name).string();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const eng::Color4B c = colour(x, y);
+      px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+    }
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return path;
+}
+
+// An upright quad showing a whole image.
+inline eng::Quad quadAt(float x, float y, float w, float h,
+                        eng::Color4B color = {255, 255, 255, 255}) {
+  eng::Quad q;
+  q.v[0] = {{x, y}, {0, 1}, color};
+  q.v[1] = {{x + w, y}, {1, 1}, color};
+  q.v[2] = {{x + w, y + h}, {1, 0}, color};
+  q.v[3] = {{x, y + h}, {0, 0}, color};
+  return q;
+}
+
+// A wall (opaque), a frame whose middle is opaque and whose rim is soft and see-through, and
+// a soft dot, drawn over one another on a 1024 x 768 frame: one texel a pixel and scaled, in
+// clips, with fills, and a canvas changed after the screen showed it. The frame's pixels and
+// what the front door counted.
+inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
+    eng::sdl::SdlRenderer& renderer, const std::string& kind, bool culling) {
+  auto picture = [&](const char* name, int w, int h, auto alpha) {
+    return writePicture(kind, name, w, h, [&](int x, int y) {
+      return eng::Color4B{Uint8(x * 3), Uint8(y * 2), Uint8(x ^ y), Uint8(alpha(x, y))};
+    });
+  };
+  const std::string wall = picture("wall.png", 300, 200, [](int, int) { return 255; });
+  const std::string frame = picture("frame.png", 128, 128, [](int x, int y) {
+    const int edge = std::min({x, y, 127 - x, 127 - y});
+    return edge >= 16 ? 255 : edge * 15;
+  });
+  const std::string dot = picture(
+      "dot.png", 64, 64, [](int x, int y) { return std::hypot(x - 32, y - 32) < 30 ? 200 : 0; });
+  const eng::BlendFunc over = eng::BlendFunc::ALPHA_PREMULTIPLIED;
+  eng::sdl::SdlRenderer* r = &renderer;
+  r->setCulling(culling);
+  {
+    auto w = r->loadImage(wall), f = r->loadImage(frame), d = r->loadImage(dot);
+    // Cleared, a canvas knows its tiles drawn into: the rest of it is left out.
+    auto canvas = r->createCanvas(128, 128);
+    r->clearCanvas(canvas.get(), {0, 0, 0, 0});
+    r->beginCanvas(canvas.get());
+    r->drawQuad(d.get(), quadAt(0, 0, 64, 64), over);
+    r->endCanvas();
+    r->beginFrame({30, 60, 90, 255});
+    r->drawQuad(w.get(), quadAt(0, 0, 300, 200), over);
+    r->drawQuad(d.get(), quadAt(50, 50, 64, 64), over);
+    r->drawQuad(f.get(), quadAt(20, 20, 128, 128), over);  // its middle hides most of both
+    r->drawQuad(d.get(), quadAt(70, 70, 64, 64), over);    // over the frame: stays
+    // Scaled: wholly under a larger copy of the wall, and peeking out of one.
+    r->drawQuad(d.get(), quadAt(420, 320, 200, 200), over);
+    r->drawQuad(w.get(), quadAt(400, 300, 600, 400), over);
+    r->drawQuad(d.get(), quadAt(395, 300, 100, 100), over);
+    r->drawQuad(w.get(), quadAt(400, 300, 300, 200, {255, 255, 255, 254}), over);  // faded
+    // An opaque wall in a clip hides only what is inside the clip.
+    r->drawQuad(d.get(), quadAt(10, 300, 120, 120), over);
+    r->pushClip(eng::Rect(0, 300, 70, 200));
+    r->drawQuad(w.get(), quadAt(0, 250, 300, 200), over);
+    r->popClip();
+    // The canvas as it is, then changed and shown again.
+    r->drawQuad(canvas.get(), quadAt(200, 600, 128, 128), over);
+    r->beginCanvas(canvas.get());
+    r->drawQuad(w.get(), quadAt(70, 70, 32, 32), over);
+    r->endCanvas();
+    r->drawQuad(canvas.get(), quadAt(300, 600, 128, 128), over);
+    r->fillRect(eng::Rect(180, 580, 50, 50), {250, 0, 0, 255});  // hides a corner of the first
+    r->fillRect(eng::Rect(280, 580, 50, 50), {0, 250, 0, 128});
+    r->endFrame();
+    return std::make_pair(r->readPixels(nullptr), r->frameStats());
+  }
 }
 
 }  // namespace sdltest

@@ -299,6 +299,31 @@ TEST(SdlWindowInXvfb, InputFocusAndRecording) {
   setLogEcho(true);
 }
 
+TEST(SdlWindowInXvfb, WhatTheDrawingLeavesOutChangesNoPixelOfTheWindowRenderer) {
+  // The window's driver draws the tiles of images shown texel for pixel, and leaves out what
+  // opaque pixels drawn later cover, without a pixel changing, as the software one does.
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(w);
+  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
+  ASSERT_TRUE(sr);
+  {
+    auto r = sdl::SdlRenderer::forWindow(sr);
+    auto [quick, stats] = sdltest::drawLayers(*r, "window", true);
+    auto [whole, all] = sdltest::drawLayers(*r, "window", false);
+    ASSERT_EQ(quick.size(), 1024u * 768u);
+    ASSERT_EQ(quick.size(), whole.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < quick.size(); ++i) differ += !(quick[i] == whole[i]);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(stats.culledHidden, 0u);
+  }
+  SDL_DestroyRenderer(sr);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
   // The window's driver (OpenGL where there is one, custom blend modes) and the software
   // one (two built-in passes) must agree on the erase and on half-covered canvas pixels.
