@@ -19,9 +19,12 @@
 // --no-cull draws every quad blended (the renderer as it was before culling), --no-preload
 // decodes no image ahead (as before the worker threads), --budget MB sets the texture budget,
 // --list-quads SCENE lists the quads of that scene's frame with the most pixels, the biggest
-// first.
+// first, --memory-every N prints the texture cache, the text and canvases (outside the
+// budget) and the resident memory every N frames. Without a script, --monkey EVENTS plays
+// the monkey (with --frame 2048x1536 --image-set 2: the 2x images through the budget).
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +65,7 @@ struct SceneFigures {
 };
 
 bool gNoPreload = false;
+int gMemoryEvery = 0;    // --memory-every N: a line of memory figures every N frames
 std::string gListScene;  // --list-quads: the scene whose quads are listed once
 const char* gScript = "";
 void report(const char* script);
@@ -81,6 +85,26 @@ class Measure : public bench::Capture {
     begin_ = Clock::now();
     Capture::onBeginFrame(c);
   }
+  // Text and canvases are outside the texture budget: their pixel bytes are followed here.
+ public:
+  eng::Ptr<eng::Texture> renderText(const std::string& t, const std::string& f, float s,
+                                    eng::Color4B c) override {
+    return followed(Capture::renderText(t, f, s, c));
+  }
+  eng::Ptr<eng::Texture> createCanvas(int w, int h) override {
+    return followed(Capture::createCanvas(w, h));
+  }
+  size_t unbudgetedPeak = 0;
+  // Pixel bytes of the text and canvases alive now.
+  size_t unbudgetedBytes() {
+    size_t bytes = 0;
+    std::erase_if(unbudgeted_, [](auto& w) { return w.expired(); });
+    for (auto& w : unbudgeted_)
+      if (auto t = w.lock()) bytes += t->byteSize();
+    return bytes;
+  }
+
+ protected:
   // Without preloading the loader decodes nothing ahead, as before the worker threads.
   bool drawsPixels() const override { return !gNoPreload; }
 
@@ -127,10 +151,31 @@ class Measure : public bench::Capture {
     f.mostSeen = std::max(f.mostSeen, s.visiblePixels / screen);
     f.culled = std::max(f.culled, s.culledOutside + s.culledClear);
     f.quads = std::max(f.quads, s.quads);
+    unbudgetedPeak = std::max(unbudgetedPeak, unbudgetedBytes());
+    if (gMemoryEvery > 0 && ++frames_ % gMemoryEvery == 0) memoryLine();
     last_ = Clock::now();
   }
 
  private:
+  eng::Ptr<eng::Texture> followed(eng::Ptr<eng::Texture> t) {
+    if (t) unbudgeted_.push_back(t);
+    return t;
+  }
+  void memoryLine() {
+    const auto c = eng::textureCacheStats();
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    std::printf(
+        "frame %7lu: cache %6.1f MB (%zu textures, %zu at 2x, %zu lowered; %lu down, %lu up), text "
+        "and canvases %5.1f MB, resident %6.1f MB\n",
+        frames_, c.bytes / 1048576.0, c.textures, c.twoX, c.lowered, c.lowerings, c.raisings,
+        unbudgetedBytes() / 1048576.0, resident * (sysconf(_SC_PAGESIZE) / 1048576.0));
+  }
+  std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
+  unsigned long frames_ = 0;
   // Pixels of a whole frame: what a screen of pixels is.
   double screenPixels() {
     int w = 0, h = 0;
@@ -236,9 +281,12 @@ void report(const char* script) {
   const auto cache = eng::textureCacheStats();
   std::printf(
       "worst frame %.1f ms (%s); texture cache peak %.1f MB, %lu made, %lu let go, %lu "
-      "decoded ahead; peak resident %.1f MB\n\n",
+      "decoded ahead; peak resident %.1f MB\n"
+      "2x images: %zu cached at 2x, %zu at 1x for the budget now; %lu lowerings, %lu "
+      "raisings; text and canvases (outside the budget) peak %.1f MB\n\n",
       m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0, cache.created, cache.evicted,
-      cache.preloaded, ru.ru_maxrss / 1024.0);
+      cache.preloaded, ru.ru_maxrss / 1024.0, cache.twoX, cache.lowered, cache.lowerings,
+      cache.raisings, m.unbudgetedPeak / 1048576.0);
 }
 
 }  // namespace
@@ -255,6 +303,8 @@ int main(int argc, char** argv) {
       gNoPreload = true;
     } else if (!std::strcmp(argv[i], "--list-quads") && i + 1 < argc) {
       gListScene = argv[++i];
+    } else if (!std::strcmp(argv[i], "--memory-every") && i + 1 < argc) {
+      gMemoryEvery = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) {
       gBudget = static_cast<size_t>(std::atof(argv[++i]) * 1048576);
     } else if (argv[i][0] == '-') {
@@ -264,13 +314,18 @@ int main(int argc, char** argv) {
       script = gScript = argv[i];
     }
   }
-  if (!script) {
+  const bool monkey = std::find(args.begin(), args.end(), "--monkey") != args.end();
+  if (!script && !monkey) {
     std::fprintf(stderr,
-                 "usage: playthrough [--gl] [--no-cull] [--no-preload] [--budget MB] SCRIPT\n");
+                 "usage: playthrough [--gl] [--no-cull] [--no-preload] [--budget MB] "
+                 "[--memory-every FRAMES] SCRIPT | --monkey EVENTS\n");
     return 2;
   }
-  args.push_back("--script");
-  args.push_back(script);
+  if (!script) script = gScript = "monkey";
+  if (!monkey) {
+    args.push_back("--script");
+    args.push_back(script);
+  }
   // The options its test runs it with ("#args: --seed 3").
   std::ifstream in(script);
   for (std::string line; std::getline(in, line);) {

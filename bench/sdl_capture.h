@@ -31,6 +31,9 @@ class Capture : public eng::Renderer {
   eng::Ptr<eng::Texture> uploadImage(const eng::ImagePixels& i, const std::string& f) override {
     return r_.uploadImage(i, f);
   }
+  bool swapImagePixels(eng::Texture& a, eng::Texture& b) override {
+    return r_.swapImagePixels(a, b);
+  }
   eng::Ptr<eng::Texture> renderText(const std::string& t, const std::string& f, float s,
                                     eng::Color4B c) override {
     return r_.renderText(t, f, s, c);

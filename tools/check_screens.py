@@ -10,8 +10,9 @@ layout, a quarter of the pixels to read.
 
     tools/check_screens.py same-dumps [SCRIPT ...]
 
-plays runner scripts (default: every tests/scripts/*.txt) once with the 1x and once with the
-2x image set, with a dump after every wait, and fails where the two differ: an image of the
+plays runner scripts (default: every tests/scripts/*.txt) with the 1x image set, with the 2x
+set, and with the 2x set in a texture budget too small for it (images shown with their 1x
+pixels in place), with a dump after every wait, and fails where they differ: an image of the
 2x set has twice the pixels and must keep every size, box and position of its 1x original.
 
     tools/check_screens.py same-pixels [SCRIPT ...]
@@ -164,6 +165,14 @@ def with_dumps(text: str) -> str:
     return "\n".join(out) + "\n"
 
 
+# What same-dumps plays each script with: the first is what the others must dump the same as.
+VARIANTS = [
+    ("the 1x set", ["--image-set", "1"]),
+    ("the 2x set", ["--image-set", "2"]),
+    ("the 2x set in an 8 MB budget", ["--image-set", "2", "--texture-budget", "8"]),
+]
+
+
 def problems_of(check, scripts: list[str], jobs: int) -> list[str]:
     """What check(script) says of each script (None: nothing), `jobs` scripts at a time."""
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
@@ -234,24 +243,29 @@ def check_same_dumps(binary: str, assets: str, scripts: list[str], jobs: int) ->
         if "screenshot" not in text:
             options.append("--null-render")
         script = with_dumps(text)
-        runs = [run_game(binary, assets, script, options + ["--image-set", s]) for s in "12"]
-        for (rc, out), s in zip(runs, "12"):
+        runs = [(name, run_game(binary, assets, script, options + extra))
+                for name, extra in VARIANTS]
+        for name, (rc, out) in runs:
             if rc != 0:
-                return f"{os.path.basename(path)}: fails with the {s}x set: {out.strip()[-300:]}"
-        one_x, two_x = (out.splitlines() for _rc, out in runs)
-        for n, (a, b) in enumerate(zip(one_x, two_x), 1):
-            if a != b:
-                at = next(i for i, (p, q) in enumerate(zip(a, b)) if p != q) if a[:len(b)] != b[
-                    :len(a)] else min(len(a), len(b))
-                return (f"{os.path.basename(path)}: output line {n} differs between the sets: "
-                        f"1x ...{a[max(0, at - 120):at + 80]}... 2x ...{b[max(0, at - 120):at + 80]}...")
-        if len(one_x) != len(two_x):
-            return f"{os.path.basename(path)}: the two sets print different numbers of lines"
+                return f"{os.path.basename(path)}: fails with {name}: {out.strip()[-300:]}"
+        one_x = runs[0][1][1].splitlines()
+        for name, (_rc, out) in runs[1:]:
+            other = out.splitlines()
+            for n, (a, b) in enumerate(zip(one_x, other), 1):
+                if a != b:
+                    at = next(i for i, (p, q) in enumerate(zip(a, b)) if p != q) if a[:len(b)] != b[
+                        :len(a)] else min(len(a), len(b))
+                    return (f"{os.path.basename(path)}: output line {n} differs between "
+                            f"{VARIANTS[0][0]} and {name}: ...{a[max(0, at - 120):at + 80]}... "
+                            f"against ...{b[max(0, at - 120):at + 80]}...")
+            if len(one_x) != len(other):
+                return (f"{os.path.basename(path)}: {VARIANTS[0][0]} and {name} print different "
+                        "numbers of lines")
         return None
 
     problems = problems_of(one, scripts, jobs)
     print(f"same-dumps: {len(scripts) - len(problems)} of {len(scripts)} scripts dump the same "
-          f"with both image sets")
+          f"with both image sets and in a small budget")
     return problems
 
 

@@ -161,6 +161,12 @@
     return Module.ccall('mallday_command', 'string', ['string'], [line]);
   };
   mallday.dump = function () { return JSON.parse(Module.ccall('mallday_dump', 'string', [], [])); };
+  mallday.textureBudget = function (mb) {
+    Module.ccall('mallday_texture_budget', null, ['number'], [mb]);
+  };
+  mallday.textureStats = function () {
+    return JSON.parse(Module.ccall('mallday_texture_stats', 'string', [], []));
+  };
 
   if ('serviceWorker' in navigator && !params.has('nosw'))
     navigator.serviceWorker.register('sw.js').catch(function () {});

@@ -33,6 +33,7 @@ struct Options {
   std::string monkeyScript;     // the monkey writes the commands it runs to this file
   std::string preloadList;      // write the images of every scene's start to this file
   int imageSet = 0;             // 1 or 2: that image set whatever the frame; 0 = the frame's
+  long textureBudgetMb = 0;     // > 0: the texture cache's budget in MB (texture_cache.h)
   bool drawEveryFrame = false;  // headless: draw every frame (benchmarks time it)
   bool noCull = false;          // headless: every quad to the backend as it comes (a reference)
 };

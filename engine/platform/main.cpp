@@ -37,7 +37,7 @@ const char* kUsage =
     "       mallday --headless [--script FILE] [--frame WxH] [--banner PX] [--seed N]\n"
     "               [--store FILE] [--assets DIR] [--null-render] [--draw-every-frame]\n"
     "               [--monkey EVENTS [--monkey-script FILE]] [--image-set 1|2]\n"
-    "               [--write-preload-list FILE] [--no-cull]\n"
+    "               [--write-preload-list FILE] [--no-cull] [--texture-budget MB]\n"
     "       mallday --help | --version\n";
 
 const char* kHelp =
@@ -64,6 +64,7 @@ const char* kHelp =
     "  --write-preload-list F  write the images each scene loads at its start (headless)\n"
     "  --image-set 1|2     the 1x or the 2x images whatever the frame (default: the 2x\n"
     "                      images above 1.5 pixels a design unit)\n"
+    "  --texture-budget MB the texture cache's budget (default 128)\n"
     "  --help, --version   this text; the version\n"
     "\n"
     "In the window the mouse or a finger plays; Escape and Backspace are the back key.\n";
@@ -126,6 +127,10 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--image-set") {
       if (!value(v) || (v != "1" && v != "2")) return "--image-set needs 1 or 2";
       o.imageSet = v == "1" ? 1 : 2;
+    } else if (arg == "--texture-budget") {
+      if (!value(v) || !readNumber(v, o.textureBudgetMb) || o.textureBudgetMb <= 0 ||
+          o.textureBudgetMb > (1L << 20))
+        return "--texture-budget needs a number of MB from 1";
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
     } else if (arg == "--windowed") {
@@ -228,8 +233,9 @@ int runHeadless(const Options& o, Application& app, Renderer* renderer) {
     m.events = o.monkey;
     m.seed = o.seeded ? o.seed : 1;
     m.scriptOut = o.monkeyScript;
-    // Drawing runs the draw code of every state the monkey reaches; pixels cost more.
-    m.drawEvery = dynamic_cast<NullRenderer*>(renderer) ? 10 : 300;
+    // Drawing runs the draw code of every state the monkey reaches; pixels cost more
+    // (--draw-every-frame: every frame, as the window does).
+    m.drawEvery = o.drawEveryFrame ? 1 : dynamic_cast<NullRenderer*>(renderer) ? 10 : 300;
     return runner::runMonkey(&app, renderer, m, std::cout, std::cerr);
   }
   runner::Runner r(&app, renderer, std::cout, std::cerr);
@@ -329,6 +335,7 @@ int runMain(int argc, char** argv, const std::function<std::unique_ptr<Applicati
   d.setFrameSize(Size(static_cast<float>(o.frameW), static_cast<float>(o.frameH)));
   d.setAssetRoot(assets);
   forceImageSet(o.imageSet);
+  if (o.textureBudgetMb > 0) setTextureBudget(static_cast<size_t>(o.textureBudgetMb) << 20);
 
   int status = 0;
   {

@@ -95,6 +95,20 @@ Ptr<Texture> Renderer::upload(const ImagePixels& image, const std::string& file)
   return texture;
 }
 
+bool Renderer::exchangePixels(Texture& texture, Texture& other) {
+  if (&texture == &other || !swapImagePixels(texture, other)) return false;
+  for (Texture* t : {&texture, &other}) {  // pixel sizes written out before they move
+    t->pixelWidth_ = t->pixelWidth();
+    t->pixelHeight_ = t->pixelHeight();
+  }
+  std::swap(texture.pixelWidth_, other.pixelWidth_);
+  std::swap(texture.pixelHeight_, other.pixelHeight_);
+  std::swap(texture.scale_, other.scale_);
+  std::swap(texture.opaque_, other.opaque_);
+  std::swap(texture.coverage_, other.coverage_);
+  return true;
+}
+
 Ptr<Texture> Renderer::loadImage(const std::string& path) {
   auto image = decodeImageFile(path);
   return image ? upload(*image, path) : nullptr;
@@ -190,6 +204,9 @@ void Renderer::beginFrame(Color4B clearColor) {
 }
 
 void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blend) {
+  // Asked for, whatever culling then leaves out: which images the texture cache keeps sharp
+  // never depends on it.
+  if (texture) texture->markDrawn();
   const bool clear = quad.v[0].color.a == 0 && quad.v[1].color.a == 0 && quad.v[2].color.a == 0 &&
                      quad.v[3].color.a == 0;
   if (culling_ && clear && clearLeavesDestination(blend)) {

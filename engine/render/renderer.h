@@ -76,6 +76,19 @@ class Renderer {
   Ptr<Texture> upload(const ImagePixels& image, const std::string& file);
   // The backend's part of upload.
   virtual Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) = 0;
+  // Gives `texture` the pixels of `other` (the same picture at another resolution, made by
+  // this renderer) and `other` those of `texture`, in place: each keeps its design size and
+  // file, the pixels take their content scale, opacity and coverage with them. Main thread
+  // only; false (and nothing changed) when the backend cannot.
+  //
+  //   renderer.exchangePixels(*held2x, *fresh1x);  // held2x now shows the 1x pixels
+  bool exchangePixels(Texture& texture, Texture& other);
+  // The backend's part of exchangePixels: swaps what it holds of the two textures' pixels.
+  virtual bool swapImagePixels(Texture& a, Texture& b) {
+    (void)a;
+    (void)b;
+    return false;
+  }
   // False for a backend that shows no pixels (the null one): images are then never
   // decoded, only their sizes read.
   virtual bool drawsPixels() const { return true; }

@@ -56,6 +56,13 @@ class Texture : public std::enable_shared_from_this<Texture> {
   size_t byteSize() const {
     return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()) * 4;
   }
+  // The frame it was last drawn in (the renderer marks what nodes ask it to draw; the
+  // texture cache counts the frames): with the budget short, the cache shows the 2x images
+  // drawn longest ago with their 1x pixels first.
+  unsigned long lastDrawn() const { return lastDrawn_; }
+  void markDrawn() const { lastDrawn_ = drawClock_; }
+  static unsigned long drawClock() { return drawClock_; }
+  static void advanceDrawClock() { ++drawClock_; }
 
  protected:
   // Backends: the size in pixels, at one pixel per design unit until told otherwise.
@@ -64,7 +71,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
     pixelHeight_ = height;
     setContentScale(scale_);
   }
-  friend class Renderer;  // sets what the decoder found out (Renderer::upload)
+  friend class Renderer;  // sets what the decoder found out (Renderer::upload, exchangePixels)
   int width_ = 0, height_ = 0;
   bool opaque_ = false;
   std::shared_ptr<const Coverage> coverage_;
@@ -72,6 +79,10 @@ class Texture : public std::enable_shared_from_this<Texture> {
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
   std::string file_;
+
+ private:
+  mutable unsigned long lastDrawn_ = 0;
+  static inline unsigned long drawClock_ = 1;
 };
 
 }  // namespace eng

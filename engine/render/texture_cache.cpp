@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/base/log.h"
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 // An image decoded ahead of time.
 struct Job {
   std::string path;  // full path
+  std::string file;  // the asset name
   float scale = 1;   // content scale of the set it comes from
   size_t bytes = 0;  // its pixel bytes, from the file's header
   std::optional<ImagePixels> pixels;
@@ -156,6 +159,21 @@ class Pool {
 struct Entry {
   Ptr<Texture> texture;
   unsigned long lastUse = 0;
+  // An image of the 2x set: its 1x file ("" for the 1x set, or when there is none), the
+  // bytes of its 2x pixels, whether it shows its 1x pixels for the budget, and whether its
+  // 2x pixels are being decoded to come back.
+  std::string low;
+  size_t fullBytes = 0;
+  bool lowered = false;
+  bool raising = false;
+  bool preloaded = false;  // decoded ahead and not asked for yet
+};
+
+// A lowered texture's 2x pixels on their way back, and the bytes they add once there.
+struct Raise {
+  std::string path;
+  std::shared_ptr<Job> job;
+  size_t extra = 0;
 };
 
 struct Cache {
@@ -181,6 +199,9 @@ struct Cache {
   std::deque<std::shared_ptr<Job>> order;
   size_t comingBytes = 0;      // the pixel bytes of those
   double uploadMsPerByte = 0;  // what uploads have cost, on average (0: none yet)
+  std::vector<Raise> raising;
+  size_t raisingBytes = 0;   // what those add
+  size_t raisingPixels = 0;  // their decoded pixels
   std::vector<std::string>* record = nullptr;
   // The list of scene images, read once per asset folder.
   std::string listPath;
@@ -200,18 +221,25 @@ void follow(Cache& c, Renderer& renderer) {
   c.textures.clear();
   c.placeholder = nullptr;
   c.stats.bytes = 0;
+  c.raising.clear();
+  c.raisingBytes = c.raisingPixels = 0;
   c.renderer = &renderer;
 }
 
-// Lets go of the least recently used textures nobody else holds until the rest fits.
-void evict(Cache& c, size_t room = 0) {
-  if (c.stats.bytes + room <= c.budget) return;
+bool fits(const Cache& c, size_t room) { return c.stats.bytes + room <= c.budget; }
+
+// Lets go of the least recently used textures nobody else holds until `room` more bytes fit
+// under `limit` (the budget by default), sparing those decoded ahead when asked.
+void evict(Cache& c, size_t room = 0, size_t limit = SIZE_MAX, bool sparePreloads = false) {
+  limit = std::min(limit, c.budget);
+  if (c.stats.bytes + room <= limit) return;
   std::vector<std::pair<unsigned long, std::string>> idle;
   for (auto& [path, e] : c.textures)
-    if (e.texture.use_count() == 1) idle.emplace_back(e.lastUse, path);
+    if (e.texture.use_count() == 1 && !(sparePreloads && e.preloaded))
+      idle.emplace_back(e.lastUse, path);
   std::sort(idle.begin(), idle.end());
   for (auto& [use, path] : idle) {
-    if (c.stats.bytes + room <= c.budget) break;
+    if (c.stats.bytes + room <= limit) break;
     auto it = c.textures.find(path);
     c.stats.bytes -= it->second.texture->byteSize();
     c.textures.erase(it);
@@ -239,12 +267,141 @@ Ptr<Texture> scaled(Ptr<Texture> texture, float scale) {
   return texture;
 }
 
-void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture) {
-  c.textures[path] = Entry{texture, ++c.clock};
+// A texture of the image at `path` that nothing else holds (one to give its pixels away).
+Ptr<Texture> freshTexture(Renderer& renderer, const std::string& path, float scale) {
+  Ptr<Texture> texture;
+  if (renderer.drawsPixels()) {
+    if (auto pixels = decodeImageFile(path)) texture = renderer.upload(*pixels, path);
+  } else {
+    texture = renderer.loadImage(path);
+  }
+  return texture && texture.use_count() == 1 ? scaled(texture, scale) : nullptr;
+}
+
+// Swaps the entry's pixels for those of `other` in place, keeping the byte count.
+bool exchange(Cache& c, Renderer& renderer, Entry& e, Texture& other) {
+  const size_t before = e.texture->byteSize();
+  if (!renderer.exchangePixels(*e.texture, other)) return false;
+  c.stats.bytes = c.stats.bytes - before + e.texture->byteSize();
+  return true;
+}
+
+// Shows a 2x image's 1x pixels in its place.
+void lower(Cache& c, Renderer& renderer, Entry& e) {
+  Ptr<Texture> low = freshTexture(renderer, e.low, 1);
+  if (!low || !exchange(c, renderer, e, *low)) {
+    e.low.clear();  // no 1x pixels to show: it stays as it is
+    return;
+  }
+  e.lowered = true;
+  ++c.stats.lowerings;
+}
+
+// Makes room for `room` more bytes: lets go of idle textures, then shows the 2x images in use
+// that were drawn longest ago with their 1x pixels: only those the last frame did not draw
+// (hidden ones) unless `any`. True when they fit.
+bool makeRoom(Cache& c, Renderer& renderer, size_t room, bool any = false) {
+  evict(c, room);
+  if (fits(c, room)) return true;
+  const unsigned long now = Texture::drawClock();
+  std::vector<std::tuple<unsigned long, unsigned long, Entry*>> held;
+  for (auto& [path, e] : c.textures)
+    if (!e.low.empty() && !e.lowered && (any || e.texture->lastDrawn() + 1 < now))
+      held.emplace_back(e.texture->lastDrawn(), e.lastUse, &e);
+  std::sort(held.begin(), held.end());
+  for (auto& [drawn, use, e] : held) {
+    if (fits(c, room)) break;
+    lower(c, renderer, *e);
+  }
+  return fits(c, room);
+}
+
+void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture, Entry e = {}) {
+  e.texture = texture;
+  e.lastUse = ++c.clock;
+  texture->markDrawn();  // about to be: not the first to lower
+  c.textures[path] = std::move(e);
   c.stats.bytes += texture->byteSize();
   ++c.stats.created;
   evict(c);
   c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+}
+
+// Lowered images drawn in the last frames get their 2x pixels back while the rest stays an
+// eighth of the budget under it (idle textures let go for it, not those decoded ahead): so
+// coming back never makes another image go down, and a scene that does not fit at 2x
+// settles instead of going up and down. Their pixels are decoded on the workers (at once
+// where nothing draws pixels).
+void startRaises(Cache& c, Renderer& renderer) {
+  const unsigned long now = Texture::drawClock();
+  const size_t limit = c.budget - c.budget / 8;
+  std::vector<std::pair<unsigned long, std::pair<const std::string, Entry>*>> wanted;
+  for (auto& item : c.textures) {
+    const Entry& e = item.second;
+    // Held ones only: evict below lets go of idle ones, never of these.
+    if (e.lowered && !e.raising && e.texture.use_count() > 1 && e.texture->lastDrawn() + 2 >= now)
+      wanted.emplace_back(e.texture->lastDrawn(), &item);
+  }
+  std::sort(wanted.begin(), wanted.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (auto& [drawn, item] : wanted) {
+    Entry& e = item->second;
+    const size_t bytes = e.texture->byteSize();
+    const size_t extra = e.fullBytes > bytes ? e.fullBytes - bytes : 0;
+    // The decoded pixels wait for the frames that swap them in: an eighth of the budget of
+    // them on their way at a time.
+    if (!c.raising.empty() && c.raisingPixels + e.fullBytes > c.budget / 8) break;
+    const size_t pending = c.comingBytes + c.raisingBytes + extra;
+    evict(c, pending, limit, true);
+    if (c.stats.bytes + pending > limit) continue;
+    if (!renderer.drawsPixels()) {
+      Ptr<Texture> full = freshTexture(renderer, item->first, 2);
+      if (full && exchange(c, renderer, e, *full)) {
+        e.lowered = false;
+        ++c.stats.raisings;
+      }
+      continue;
+    }
+    auto job = std::make_shared<Job>();
+    job->path = item->first;
+    job->scale = 2;
+    job->bytes = e.fullBytes;
+    e.raising = true;
+    c.raisingBytes += extra;
+    c.raisingPixels += e.fullBytes;
+    c.raising.push_back(Raise{item->first, job, extra});
+    c.pool.add(job);
+  }
+}
+
+// Swaps in a raised image whose pixels are decoded; false when none was ready.
+bool finishRaise(Cache& c, Renderer& renderer) {
+  for (auto it = c.raising.begin(); it != c.raising.end(); ++it) {
+    if (!c.pool.done(*it->job)) continue;
+    const Raise raise = std::move(*it);
+    c.raising.erase(it);
+    c.raisingBytes -= raise.extra;
+    c.raisingPixels -= raise.job->bytes;
+    std::optional<ImagePixels> pixels = c.pool.take(*raise.job, c.stats);  // done: no count
+    auto found = c.textures.find(raise.path);
+    if (found == c.textures.end() || !found->second.raising) return true;  // let go meanwhile
+    Entry& e = found->second;
+    e.raising = false;
+    Ptr<Texture> full = pixels ? scaled(renderer.upload(*pixels, raise.path), 2) : nullptr;
+    if (!full) {
+      e.fullBytes = 0;  // stays at 1x
+      e.lowered = false;
+      e.low.clear();
+      return true;
+    }
+    if (fits(c, full->byteSize() - std::min(full->byteSize(), e.texture->byteSize())) &&
+        exchange(c, renderer, e, *full)) {
+      e.lowered = false;
+      ++c.stats.raisings;
+      c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -266,20 +423,46 @@ Ptr<Texture> loadTexture(const std::string& file) {
   if (c.reported.count(path)) return nullptr;  // failed before: not decoded again
   if (auto it = c.textures.find(path); it != c.textures.end()) {
     it->second.lastUse = ++c.clock;
+    it->second.preloaded = false;
     return it->second.texture;
   }
   Ptr<Texture> texture;
-  bool fromJob = false;
-  if (auto it = c.coming.find(path); it != c.coming.end()) {
-    fromJob = true;
-    std::shared_ptr<Job> job = it->second;
-    c.coming.erase(it);
-    c.comingBytes -= job->bytes;
-    if (auto pixels = c.pool.take(*job, c.stats)) {
-      texture = scaled(renderer.upload(*pixels, path), source.scale);
+  Entry entry;
+  auto coming = c.coming.find(path);
+  if (source.scale != 1) {
+    // A 2x image that finds no room, even with the hidden images shown with their 1x pixels,
+    // comes with its own 1x pixels: a scene starting while the last one still shows gets
+    // its 2x pixels on the workers once that one is gone, without decoding on this thread
+    // what goes anyway.
+    entry.low = Director::get().fullPath(file);
+    if (coming != c.coming.end()) {
+      entry.fullBytes = coming->second->bytes;
+    } else if (const auto size = readImageFileSize(path)) {
+      entry.fullBytes = size_t(size->width) * size_t(size->height) * 4;
+    }
+    if (!makeRoom(c, renderer, entry.fullBytes)) {
+      // Room for its 1x pixels, from any image in use if need be.
+      makeRoom(c, renderer, entry.fullBytes / 4, true);
+      texture = freshTexture(renderer, entry.low, 1);
       if (texture) {
-        ++c.stats.preloaded;
-        ++c.stats.uploadedOnLoad;
+        entry.lowered = true;
+        ++c.stats.lowerings;
+      }
+    }
+  }
+  bool fromJob = false;
+  if (coming != c.coming.end()) {
+    std::shared_ptr<Job> job = coming->second;
+    c.coming.erase(coming);
+    c.comingBytes -= job->bytes;
+    if (!texture) {
+      fromJob = true;
+      if (auto pixels = c.pool.take(*job, c.stats)) {
+        texture = scaled(renderer.upload(*pixels, path), source.scale);
+        if (texture) {
+          ++c.stats.preloaded;
+          ++c.stats.uploadedOnLoad;
+        }
       }
     }
   }
@@ -288,13 +471,16 @@ Ptr<Texture> loadTexture(const std::string& file) {
     texture = scaled(renderer.loadImage(path), source.scale);
   }
   // A 2x file that does not decode: the 1x image will do.
-  if (!texture && source.scale != 1) texture = renderer.loadImage(Director::get().fullPath(file));
+  if (!texture && source.scale != 1) {
+    entry.low.clear();
+    texture = renderer.loadImage(Director::get().fullPath(file));
+  }
   if (!texture) {
     c.reported.insert(path);
     log("Missing image: %s", file.c_str());
     return nullptr;
   }
-  insert(c, path, texture);
+  insert(c, path, texture, std::move(entry));
   return texture;
 }
 
@@ -339,6 +525,8 @@ void clearTextureCache() {
   c.renderer = nullptr;
   c.coming.clear();
   c.comingBytes = 0;
+  c.raising.clear();
+  c.raisingBytes = c.raisingPixels = 0;
   c.order.clear();
   c.pool.dropQueued();
   c.sceneLists.clear();
@@ -371,7 +559,7 @@ int imageSetFor(Size framePixels, Size design) {
 void setTextureBudget(size_t bytes) {
   Cache& c = cache();
   c.budget = bytes;
-  evict(c);
+  if (c.renderer) makeRoom(c, *c.renderer, 0, true);
 }
 
 size_t textureBudget() { return cache().budget; }
@@ -380,6 +568,10 @@ TextureCacheStats textureCacheStats() {
   const Cache& c = cache();
   TextureCacheStats s = c.stats;
   s.textures = c.textures.size();
+  for (const auto& [path, e] : c.textures) {
+    if (e.texture->contentScale() >= 2) ++s.twoX;
+    if (e.lowered) ++s.lowered;
+  }
   return s;
 }
 
@@ -403,6 +595,7 @@ void queue(Cache& c, const std::vector<std::string>& files) {
     job->bytes = bytes;
     c.comingBytes += bytes;
     job->path = path;
+    job->file = file;
     job->scale = source.scale;
     c.coming.emplace(path, job);
     c.order.push_back(job);
@@ -457,17 +650,21 @@ void preloadScene(const std::string& scene) {
 }
 
 void pumpTextureUploads(double milliseconds) {
+  Texture::advanceDrawClock();
   Cache& c = cache();
-  if (c.order.empty()) return;
   Renderer& renderer = activeRenderer();
-  follow(c, renderer);
+  if (c.renderer != &renderer) return;  // nothing of this renderer's cached yet
+  startRaises(c, renderer);
+  if (c.order.empty() && c.raising.empty()) return;
   const auto start = Clock::now();
   bool uploaded = false;
   auto spent = [&] {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
+  auto late = [&] { return uploaded && spent() >= milliseconds; };
+  while (!late() && finishRaise(c, renderer)) uploaded = true;
   for (auto it = c.order.begin(); it != c.order.end();) {
-    if (uploaded && spent() >= milliseconds) break;
+    if (late()) break;
     const std::shared_ptr<Job> held = *it;  // outlives its places in the lists
     Job& job = *held;
     auto coming = c.coming.find(job.path);
@@ -489,15 +686,21 @@ void pumpTextureUploads(double milliseconds) {
     // One that does not decode is left to loadTexture, which logs it.
     if (!pixels) continue;
     if (Ptr<Texture> texture = scaled(renderer.upload(*pixels, job.path), job.scale)) {
-      insert(c, job.path, texture);
-      ++c.stats.preloaded;
-      uploaded = true;
       // What an upload costs here, by its bytes, for the next frames' plans.
       const double took = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
       if (job.bytes) {
         const double rate = took / double(job.bytes);
         c.uploadMsPerByte = c.uploadMsPerByte > 0 ? 0.8 * c.uploadMsPerByte + 0.2 * rate : rate;
       }
+      Entry e;
+      e.preloaded = true;
+      if (job.scale != 1) {
+        e.low = Director::get().fullPath(job.file);
+        e.fullBytes = texture->byteSize();
+      }
+      insert(c, job.path, texture, std::move(e));
+      ++c.stats.preloaded;
+      uploaded = true;
     }
   }
 }

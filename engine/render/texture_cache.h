@@ -8,7 +8,12 @@
 //
 // Budget: the pixel bytes of the cached textures (Texture::byteSize) are kept under
 // textureBudget() by letting go of the least recently used textures that no node holds any
-// more; textures in use stay whatever they cost.
+// more. When the textures in use still do not fit, images of the 2x set show their 1x
+// pixels in their place, those drawn longest ago first (the same Texture: its design size,
+// and so every node, box and dump, stays), and a 2x image loaded then comes with its 1x
+// pixels; they get their 2x pixels back, decoded on the workers, once they fit an eighth of
+// the budget under it and are drawn. What is still over (the 1x set, 1x images) stays
+// whatever it costs. Text and canvases are not cached and not counted.
 //
 // Preloading: images are decoded on a small pool of worker threads (none in builds without
 // threads: there the frames decode them one by one) and uploaded on the main thread a few
@@ -73,6 +78,10 @@ struct TextureCacheStats {
   unsigned long waitedOnLoad = 0;
   // Loads that uploaded an image decoded ahead themselves (the frames had not yet).
   unsigned long uploadedOnLoad = 0;
+  size_t twoX = 0;              // cached now showing 2x pixels
+  size_t lowered = 0;           // cached now showing their 1x pixels for the budget
+  unsigned long lowerings = 0;  // times a 2x image went to (or came with) its 1x pixels
+  unsigned long raisings = 0;   // times one got its 2x pixels back
 };
 TextureCacheStats textureCacheStats();
 
@@ -89,8 +98,10 @@ inline constexpr const char* kLaunchList = "@launch";
 // Decodes those ahead, before any renderer is there: the window calls it before it opens,
 // so that the first screen's images decode while the window and its renderer are made.
 void preloadLaunchImages();
-// Uploads images decoded ahead until `milliseconds` of main-thread time are spent (at
-// least one when any is ready). Main thread only.
+// Counts a frame, starts giving lowered 2x images drawn lately their 2x pixels back where
+// they fit, and uploads images decoded ahead (and swaps in those 2x pixels) until
+// `milliseconds` of main-thread time are spent (at least one when any is ready). Main thread
+// only; once a frame (the director).
 void pumpTextureUploads(double milliseconds);
 // Images asked for ahead and not yet uploaded.
 size_t texturesOnTheirWay();

@@ -62,8 +62,31 @@ class TextureCacheTest : public coretest::CoreTest {
     if (!opaque) px[3] = 0;
     std::ofstream(dir_ / name, std::ios::binary) << coretest::encodePng(w, h, 4, px);
   }
+  // The 1x and the 2x image of each name: w x h and twice that a side.
+  void writeBothSets(std::initializer_list<const char*> names, int w, int h) {
+    fs::create_directories(dir_ / "2x");
+    for (const char* n : names) {
+      write(n, w, h);
+      write(std::string("2x/") + n, 2 * w, 2 * h);
+    }
+  }
+  // A frame as the director runs it: the cache counts it (and raises what it can), then
+  // these textures are drawn.
+  static void frame(eng::Renderer& r, std::initializer_list<const eng::Ptr<eng::Texture>*> drawn) {
+    eng::pumpTextureUploads(1000);
+    r.beginFrame({0, 0, 0, 255});
+    for (const auto* t : drawn) {
+      eng::Quad q;
+      const eng::Vec2 at[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+      for (int i = 0; i < 4; ++i) q.v[i] = {at[i], {0, 0}, {255, 255, 255, 255}};
+      r.drawQuad(t->get(), q, eng::BlendFunc::ALPHA_PREMULTIPLIED);
+    }
+    r.endFrame();
+  }
   fs::path dir_;
 };
+
+constexpr size_t k1x = size_t(256) * 256 * 4, k2x = 4 * k1x;  // a 256-unit square image
 
 TEST_F(TextureCacheTest, BudgetLetsGoOfTheLeastRecentlyUsedTexturesNobodyHolds) {
   for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) write(f, 512, 512);  // 1 MB
@@ -234,6 +257,124 @@ TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {
   ASSERT_TRUE(bg1);
   EXPECT_NE(bg1, bg);
   EXPECT_EQ(bg1->pixelWidth(), 256);
+}
+
+// With the 2x set, the textures in use are kept in the budget by showing the images drawn
+// longest ago with their 1x pixels, in place: a node's texture keeps its design size.
+TEST_F(TextureCacheTest, HeldTwoTimesImagesShowTheir1xPixelsHiddenOnesFirst) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  writeBothSets({"a.png", "b.png", "c.png", "d.png"}, 256, 256);
+  eng::setImageSet(2);
+  eng::setTextureBudget(3 * k2x);
+  frame(r, {});
+  auto a = eng::loadTexture("a.png"), b = eng::loadTexture("b.png"), c = eng::loadTexture("c.png");
+  frame(r, {&b, &c});
+  frame(r, {});
+  // a, not drawn in the last frame, goes down; b and c still show: d comes with 1x pixels.
+  auto d = eng::loadTexture("d.png");
+  ASSERT_TRUE(a && b && c && d);
+  struct Want {
+    const eng::Ptr<eng::Texture>& texture;
+    int pixels;
+    float scale;
+  };
+  auto check = [&](std::initializer_list<Want> wants) {
+    for (const Want& w : wants) {
+      SCOPED_TRACE(w.texture->file());
+      EXPECT_EQ(w.texture->size(), eng::Size(256, 256));
+      EXPECT_EQ(w.texture->pixelWidth(), w.pixels);
+      EXPECT_FLOAT_EQ(w.texture->contentScale(), w.scale);
+    }
+  };
+  check({{a, 256, 1}, {b, 512, 2}, {c, 512, 2}, {d, 256, 1}});
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, 2 * k1x + 2 * k2x);
+  EXPECT_EQ(s.peakBytes, 3 * k2x);
+  EXPECT_EQ(s.twoX, 2u);
+  EXPECT_EQ(s.lowered, 2u);
+  EXPECT_EQ(s.lowerings, 2u);
+  EXPECT_EQ(r.uploads, 5);                  // three 2x images, two 1x ones
+  EXPECT_EQ(eng::loadTexture("a.png"), a);  // the same texture all along
+
+  // Drawn, d would not fit with room to spare: it stays down, frame after frame.
+  for (int i = 0; i < 3; ++i) {
+    frame(r, {&b, &c, &d});
+    eng::waitForPreloads();
+  }
+  check({{d, 256, 1}});
+  // b let go: d, drawn lately, gets its 2x pixels back (decoded on a worker); a, not drawn,
+  // does not.
+  b.reset();
+  frame(r, {&c, &d});
+  eng::waitForPreloads();
+  frame(r, {&c, &d});
+  check({{a, 256, 1}, {c, 512, 2}, {d, 512, 2}});
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, k1x + 2 * k2x);
+  EXPECT_EQ(s.evicted, 1u);
+  EXPECT_EQ(s.raisings, 1u);
+  EXPECT_EQ(s.lowered, 1u);
+
+  // Now drawn, a would not fit with room to spare either, and nothing else goes down.
+  for (int i = 0; i < 5; ++i) {
+    frame(r, {&a, &c, &d});
+    eng::waitForPreloads();
+  }
+  check({{a, 256, 1}});
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.lowerings, 2u);
+  EXPECT_EQ(s.raisings, 1u);
+  EXPECT_EQ(s.bytes, k1x + 2 * k2x);
+
+  // Over it with all in use (a smaller budget): the least recently drawn go down first.
+  frame(r, {&d});
+  eng::setTextureBudget(2 * k2x);
+  check({{c, 256, 1}, {d, 512, 2}});
+  EXPECT_EQ(eng::textureCacheStats().bytes, 2 * k1x + k2x);
+}
+
+// Headless (sizes only): a 2x image that finds nothing to lower comes with its 1x pixels,
+// goes up once there is room, and down again when the budget shrinks.
+TEST_F(TextureCacheTest, WithoutRoomATwoTimesImageComesWithIts1xPixels) {
+  eng::NullRenderer r;
+  director().setRenderer(&r);
+  writeBothSets({"a.png", "b.png"}, 256, 256);
+  write("2x/only2x.png", 512, 512);
+  eng::setImageSet(2);
+  eng::setTextureBudget(k2x + k2x / 2);
+  frame(r, {});
+  auto a = eng::loadTexture("a.png");
+  auto b = eng::loadTexture("b.png");  // a was loaded in this very frame: it stays
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->pixelWidth(), 512);
+  EXPECT_EQ(b->pixelWidth(), 256);
+  EXPECT_EQ(b->size(), eng::Size(256, 256));
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, k2x + k1x);
+  EXPECT_EQ(s.lowered, 1u);
+  EXPECT_EQ(s.lowerings, 1u);
+
+  a.reset();
+  frame(r, {&b});  // a, idle, makes room
+  EXPECT_EQ(b->pixelWidth(), 512);
+  EXPECT_FLOAT_EQ(b->contentScale(), 2);
+  EXPECT_EQ(b->size(), eng::Size(256, 256));
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, k2x);
+  EXPECT_EQ(s.raisings, 1u);
+  EXPECT_EQ(s.twoX, 1u);
+
+  eng::setTextureBudget(k2x / 2);
+  EXPECT_EQ(b->pixelWidth(), 256);
+  EXPECT_EQ(eng::textureCacheStats().bytes, k1x);
+  // An image with no 1x file has nothing else to show.
+  auto only = eng::loadTexture("only2x.png");
+  frame(r, {});
+  eng::setTextureBudget(k1x);
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->pixelWidth(), 512);
+  EXPECT_EQ(eng::textureCacheStats().lowered, 1u);
 }
 
 }  // namespace

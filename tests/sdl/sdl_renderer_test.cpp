@@ -376,6 +376,44 @@ TEST_F(SdlRendererTest, TheTwoTimesSetDrawsTextAndImagesWithTwiceThePixels) {
   }
 }
 
+// What the texture cache does to keep 2x images in its budget: a texture shows the pixels of
+// its 1x image in place, at the same size and place, and the 2x pixels it gave away go with
+// the other texture.
+TEST_F(SdlRendererTest, ExchangedPixelsAreDrawnInTheSamePlace) {
+  auto r = SdlRenderer::offscreen(2048, 1536);
+  // One row of pixels, a colour each.
+  auto image = [&](const char* name, std::initializer_list<Color4B> row) {
+    eng::ImagePixels p;
+    p.width = static_cast<int>(row.size());
+    p.height = 1;
+    for (Color4B c : row) p.rgba.insert(p.rgba.end(), {c.r, c.g, c.b, c.a});
+    p.opaque = true;
+    return r->upload(p, name);
+  };
+  const Color4B red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  auto two = image("two", {red, red, blue, blue});  // 2 x 0.5 design units at 2x
+  auto one = image("one", {green, blue});
+  ASSERT_TRUE(two && one);
+  two->setContentScale(2);
+  one->setContentScale(1);
+  const eng::Size size = two->size();
+  ASSERT_TRUE(r->exchangePixels(*two, *one));
+  EXPECT_EQ(two->size(), size);
+  EXPECT_EQ(two->pixelWidth(), 2);
+  EXPECT_FLOAT_EQ(two->contentScale(), 1);
+  EXPECT_EQ(one->pixelWidth(), 4);
+  EXPECT_FLOAT_EQ(one->contentScale(), 2);
+  one.reset();  // the 2x pixels go; the 1x ones stay drawable
+  r->beginFrame({0, 0, 0, 255});
+  r->drawQuad(two.get(), quadAt(0, 0, 2, 0.5f), BlendFunc::ALPHA_PREMULTIPLIED);
+  r->endFrame();
+  auto frame = r->readPixels(nullptr);
+  ASSERT_FALSE(frame.empty());
+  EXPECT_TRUE(sameColor(at(frame, 2048, 0, 1535), green));
+  EXPECT_TRUE(sameColor(at(frame, 2048, 3, 1535), blue));
+  EXPECT_TRUE(sameColor(at(frame, 2048, 4, 1535), {0, 0, 0, 255}));  // nothing past its size
+}
+
 TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {
   std::string white = writePng("white4.png", 4, 4, {255, 255, 255, 255});
   eng::Ptr<eng::Texture> kept;

@@ -1,6 +1,7 @@
 // The browser build in Debian's chromium: boot, pixels against the desktop's headless
 // screenshots, real touches, every level's playthrough through the page's runner, the
-// spa's erase, the audio gate, the store across a reload, offline start, high density.
+// spa's erase, the audio gate, the store across a reload, offline start, high density (and
+// its 2x images in a small texture budget).
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -195,6 +196,21 @@ for (const file of fs.readdirSync(path.join(s.ROOT, 'tests', 'scripts'))
     await r.page.browserContext().close();
   });
 }
+
+test('on a dense screen in a small texture budget the 2x images show their 1x pixels', async () => {
+  const page = await s.openPage(browser, site.url + '?nosw', {width: 1024, height: 768, scale: 2});
+  await s.waitForMainScreen(page);
+  await page.waitForFunction('window.mallday.allPacks', {timeout: 60000});
+  assert.equal(await page.evaluate(() => Module.ccall('mallday_image_set', 'number', [], [])), 2);
+  await page.evaluate(() => window.mallday.textureBudget(48));
+  assert.equal(await page.evaluate(() => window.mallday.command('goto Level_screen_L')), '');
+  await gameSeconds(page, 2);
+  const stats = await page.evaluate(() => window.mallday.textureStats());
+  assert.ok(stats.lowered > 0 && stats.twoX > 0, JSON.stringify(stats));
+  assert.ok(stats.bytes <= 48 << 20, JSON.stringify(stats));
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
 
 test('the audio context waits for a gesture and runs after a touchend', async () => {
   const page = await s.openPage(browser, site.url + '?nosw');

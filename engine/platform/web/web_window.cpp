@@ -365,6 +365,23 @@ EMSCRIPTEN_KEEPALIVE const char* mallday_frame_work() {
 }
 // The image set the game draws with (1, or 2 on a dense screen).
 EMSCRIPTEN_KEEPALIVE int mallday_image_set() { return eng::imageSet(); }
+// The texture cache's budget in MB (engine/render/texture_cache.h), for tests.
+EMSCRIPTEN_KEEPALIVE void mallday_texture_budget(int mb) {
+  if (mb > 0) eng::setTextureBudget(static_cast<size_t>(mb) << 20);
+}
+// The texture cache's figures (engine/render/texture_cache.h) as one JSON object, for tests.
+EMSCRIPTEN_KEEPALIVE const char* mallday_texture_stats() {
+  static std::string text;
+  const eng::TextureCacheStats s = eng::textureCacheStats();
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "{\"bytes\":%zu,\"peakBytes\":%zu,\"budget\":%zu,\"twoX\":%zu,\"lowered\":%zu,"
+                "\"lowerings\":%lu,\"raisings\":%lu}",
+                s.bytes, s.peakBytes, eng::textureBudget(), s.twoX, s.lowered, s.lowerings,
+                s.raisings);
+  text = buf;
+  return text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE void mallday_packs_pending(int n) {
   if (eng::web::win) eng::web::win->packsPending = n;
 }

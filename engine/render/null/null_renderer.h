@@ -34,6 +34,8 @@ class NullRenderer : public Renderer {
   Ptr<Texture> loadImageData(const std::string& bytes) override;
   Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
   bool drawsPixels() const override { return false; }
+  // Its textures are sizes only: there are no pixels to move.
+  bool swapImagePixels(Texture&, Texture&) override { return true; }
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;

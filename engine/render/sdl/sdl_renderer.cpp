@@ -195,6 +195,18 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
   return fromSurface(surface, file);
 }
 
+bool SdlRenderer::swapImagePixels(Texture& a, Texture& b) {
+  auto* x = dynamic_cast<SdlTexture*>(&a);
+  auto* y = dynamic_cast<SdlTexture*>(&b);
+  if (!x || !y || x->ctx_ != ctx_ || y->ctx_ != ctx_) return false;
+  flush();  // the batch may name either SDL texture
+  std::swap(x->tex_, y->tex_);
+  std::swap(x->premultiplied_, y->premultiplied_);
+  std::swap(x->alphaless_, y->alphaless_);
+  std::swap(x->changed_, y->changed_);
+  return true;
+}
+
 TTF_Font* SdlRenderer::font(const std::string& path, int px) {
   auto key = std::make_pair(path, px);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;

@@ -239,6 +239,16 @@ Ptr<Texture> WebRenderer::uploadImage(const ImagePixels& image, const std::strin
   return uploadPixels(p, file);
 }
 
+bool WebRenderer::swapImagePixels(Texture& a, Texture& b) {
+  auto* x = dynamic_cast<WebTexture*>(&a);
+  auto* y = dynamic_cast<WebTexture*>(&b);
+  if (!x || !y) return false;
+  flush();  // the batch may name either GL texture
+  std::swap(x->tex_, y->tex_);
+  std::swap(x->fbo_, y->fbo_);
+  return true;
+}
+
 Ptr<Texture> WebRenderer::renderText(const std::string& text, const std::string& fontPath,
                                      float size, Color4B color) {
   if (text.empty()) return nullptr;

@@ -53,6 +53,7 @@ class WebRenderer : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& path) override;
   Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
+  bool swapImagePixels(Texture& a, Texture& b) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
   Ptr<Texture> createCanvas(int width, int height) override;
