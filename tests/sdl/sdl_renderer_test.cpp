@@ -386,7 +386,10 @@ TEST_F(SdlRendererTest, ExchangedPixelsAreDrawnInTheSamePlace) {
     eng::ImagePixels p;
     p.width = static_cast<int>(row.size());
     p.height = 1;
-    for (Color4B c : row) p.rgba.insert(p.rgba.end(), {c.r, c.g, c.b, c.a});
+    p.rgba.resize(row.size() * 4);
+    size_t at = 0;
+    for (Color4B c : row)
+      for (uint8_t channel : {c.r, c.g, c.b, c.a}) p.rgba[at++] = channel;
     p.opaque = true;
     return r->upload(p, name);
   };
