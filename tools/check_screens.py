@@ -32,6 +32,7 @@ import glob
 import os
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -179,6 +180,23 @@ def problems_of(check, scripts: list[str], jobs: int) -> list[str]:
         return [p for p in pool.map(check, scripts) if p]
 
 
+def where_they_differ(a: str, b: str) -> str:
+    """How many pixels of two PNGs of one size differ, and the box around them."""
+    (w, h, ca, pa), (_w, _h, cb, pb) = read_png(a), read_png(b)
+    if (w, h, ca) != (_w, _h, cb):
+        return "other sizes"
+    n, x0, y0, x1, y1 = 0, w, h, -1, -1
+    for y in range(h):
+        row = y * w * ca
+        if pa[row:row + w * ca] == pb[row:row + w * ca]:
+            continue
+        for x in range(w):
+            i = row + x * ca
+            if pa[i:i + ca] != pb[i:i + ca]:
+                n, x0, y0, x1, y1 = n + 1, min(x0, x), min(y0, y), max(x1, x), max(y1, y)
+    return f"{n} pixels in x {x0}-{x1}, y {y0}-{y1} from the top"
+
+
 def with_screenshots(text: str) -> str:
     """The script with a screenshot where with_dumps puts a dump, numbered."""
     out, n = [], 0
@@ -223,7 +241,14 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
                 a, b = (open(f, "rb").read() for f in files)
                 # The same pixels give the same file; other bytes are decoded to be sure.
                 if a != b and read_png(files[0]) != read_png(files[1]):
-                    return f"{name}: {n} differs from the one drawn with --no-cull"
+                    # Both kept beside the binary, to be looked at.
+                    keep = os.path.join(os.path.dirname(binary), "same-pixels")
+                    os.makedirs(keep, exist_ok=True)
+                    stem = f"{os.path.splitext(name)[0]}-{os.path.splitext(n)[0]}"
+                    shutil.copy(files[0], os.path.join(keep, f"{stem}-drawn.png"))
+                    shutil.copy(files[1], os.path.join(keep, f"{stem}-no-cull.png"))
+                    return (f"{name}: {n} differs from the one drawn with --no-cull "
+                            f"({where_they_differ(files[0], files[1])}; both kept in {keep})")
             shots += len(names)
         return None
 
