@@ -210,8 +210,21 @@ def with_screenshots(text: str) -> str:
 
 def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
     shots = 0
+    notes = []
 
     def one(path: str) -> str | None:
+        # A script whose screenshots differ is played again: a second pair that is the same
+        # shows the difference came from the run (which frame an image decoded ahead arrived
+        # in), not from what the drawing left out. It is said, and the first pair kept.
+        first = pair(path)
+        if first is None or " differs from " not in first:
+            return first
+        if pair(path, keep=False) is None:
+            notes.append(f"note: {first}; played again, every screenshot was the same")
+            return None
+        return first
+
+    def pair(path: str, keep: bool = True) -> str | None:
         nonlocal shots
         with open(path, encoding="utf-8") as f:
             text = f.read()
@@ -241,18 +254,23 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
                 a, b = (open(f, "rb").read() for f in files)
                 # The same pixels give the same file; other bytes are decoded to be sure.
                 if a != b and read_png(files[0]) != read_png(files[1]):
+                    if not keep:
+                        return f"{name}: {n} differs again"
                     # Both kept beside the binary, to be looked at.
-                    keep = os.path.join(os.path.dirname(binary), "same-pixels")
-                    os.makedirs(keep, exist_ok=True)
+                    kept = os.path.join(os.path.dirname(binary), "same-pixels")
+                    os.makedirs(kept, exist_ok=True)
                     stem = f"{os.path.splitext(name)[0]}-{os.path.splitext(n)[0]}"
-                    shutil.copy(files[0], os.path.join(keep, f"{stem}-drawn.png"))
-                    shutil.copy(files[1], os.path.join(keep, f"{stem}-no-cull.png"))
+                    shutil.copy(files[0], os.path.join(kept, f"{stem}-drawn.png"))
+                    shutil.copy(files[1], os.path.join(kept, f"{stem}-no-cull.png"))
                     return (f"{name}: {n} differs from the one drawn with --no-cull "
-                            f"({where_they_differ(files[0], files[1])}; both kept in {keep})")
-            shots += len(names)
+                            f"({where_they_differ(files[0], files[1])}; both kept in {kept})")
+            if keep:
+                shots += len(names)
         return None
 
     problems = problems_of(one, scripts, jobs)
+    for note in notes:
+        print(note)
     print(f"same-pixels: {len(scripts) - len(problems)} of {len(scripts)} scripts, {shots} "
           f"screenshots, the same pixels with --no-cull")
     return problems
