@@ -196,6 +196,7 @@ PixelBox Renderer::pixelBox(float x0, float y0, float x1, float y1, float margin
 void Renderer::beginFrame(Color4B clearColor) {
   pending_.clear();
   held_.clear();
+  runs_ = 0;
   targets_.clear();
   target();
   frame_ = DrawStats{};
