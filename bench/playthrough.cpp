@@ -169,10 +169,11 @@ class Measure : public bench::Capture {
       std::fclose(f);
     }
     std::printf(
-        "frame %7lu: cache %6.1f MB (%zu textures, %zu at 2x, %zu lowered; %lu down, %lu up), text "
-        "and canvases %5.1f MB, resident %6.1f MB\n",
+        "frame %7lu: cache %6.1f MB (%zu textures, %zu at 2x, %zu lowered; %lu down, %lu up), on "
+        "its way %5.1f MB, text and canvases %5.1f MB, resident %6.1f MB\n",
         frames_, c.bytes / 1048576.0, c.textures, c.twoX, c.lowered, c.lowerings, c.raisings,
-        unbudgetedBytes() / 1048576.0, resident * (sysconf(_SC_PAGESIZE) / 1048576.0));
+        c.aheadBytes / 1048576.0, unbudgetedBytes() / 1048576.0,
+        resident * (sysconf(_SC_PAGESIZE) / 1048576.0));
   }
   std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
   unsigned long frames_ = 0;
@@ -280,12 +281,14 @@ void report(const char* script) {
   getrusage(RUSAGE_SELF, &ru);
   const auto cache = eng::textureCacheStats();
   std::printf(
-      "worst frame %.1f ms (%s); texture cache peak %.1f MB, %lu made, %lu let go, %lu "
-      "decoded ahead; peak resident %.1f MB\n"
+      "worst frame %.1f ms (%s); texture cache peak %.1f MB (%.1f MB with what was on its way), "
+      "%lu made, %lu let go, %lu decoded ahead (%lu let go before their upload); peak resident "
+      "%.1f MB\n"
       "2x images: %zu cached at 2x, %zu at 1x for the budget now; %lu lowerings, %lu "
       "raisings; text and canvases (outside the budget) peak %.1f MB\n\n",
-      m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0, cache.created, cache.evicted,
-      cache.preloaded, ru.ru_maxrss / 1024.0, cache.twoX, cache.lowered, cache.lowerings,
+      m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0,
+      cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
+      cache.droppedAhead, ru.ru_maxrss / 1024.0, cache.twoX, cache.lowered, cache.lowerings,
       cache.raisings, m.unbudgetedPeak / 1048576.0);
 }
 

@@ -89,6 +89,12 @@ class Pool {
     std::lock_guard<std::mutex> lock(m_);
     queue_.clear();
   }
+  // No worker begins `job` from now on (one that has begun it finishes, and its pixels go
+  // with the last holder of the job).
+  void cancel(Job& job) {
+    std::lock_guard<std::mutex> lock(m_);
+    job.taken = true;
+  }
 
  private:
   static unsigned workers() {
@@ -153,6 +159,7 @@ class Pool {
   }
   void waitAll() {}
   void dropQueued() {}
+  void cancel(Job& job) { job.taken = true; }
 };
 #endif
 
@@ -247,6 +254,45 @@ void evict(Cache& c, size_t room = 0, size_t limit = SIZE_MAX, bool sparePreload
   }
 }
 
+// The bytes on their way beside the cached textures: images asked for ahead and not uploaded
+// yet (decoded, being decoded or waiting for a worker) and the 2x pixels of lowered images
+// coming back.
+size_t ahead(const Cache& c) { return c.comingBytes + c.raisingPixels; }
+
+void notePeaks(Cache& c) {
+  c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+  c.stats.peakWithAhead = std::max(c.stats.peakWithAhead, c.stats.bytes + ahead(c));
+}
+
+// Keeps what is on its way within what the budget leaves beside the cached textures, so that
+// pixels decoded ahead and waiting for the frames never take the whole over it: idle textures
+// go first (as when the images were asked for ahead), then the images asked for ahead most
+// lately (those a scene may never show: the next scenes'), then the 2x pixels on their way
+// back. An image let go here is decoded when asked for, as if it had never been asked for
+// ahead. Called whenever the cached textures grow or the budget shrinks.
+void keepAheadInBudget(Cache& c) {
+  evict(c, ahead(c));
+  while (c.stats.bytes + ahead(c) > c.budget && !c.order.empty()) {
+    const std::shared_ptr<Job> job = std::move(c.order.back());
+    c.order.pop_back();
+    auto it = c.coming.find(job->path);
+    if (it == c.coming.end() || it->second != job) continue;  // loaded meanwhile
+    c.coming.erase(it);
+    c.comingBytes -= job->bytes;
+    c.pool.cancel(*job);
+    ++c.stats.droppedAhead;
+  }
+  while (c.stats.bytes + ahead(c) > c.budget && !c.raising.empty()) {
+    const Raise raise = std::move(c.raising.back());
+    c.raising.pop_back();
+    c.raisingBytes -= raise.extra;
+    c.raisingPixels -= raise.job->bytes;
+    c.pool.cancel(*raise.job);
+    if (auto it = c.textures.find(raise.path); it != c.textures.end()) it->second.raising = false;
+    ++c.stats.droppedAhead;
+  }
+}
+
 // The file `file` loads from: with the 2x set its 2x image where there is one. Textures are
 // cached and preloaded by this path, so the two sets never mix.
 const Cache::Source& sourceOf(Cache& c, const std::string& file) {
@@ -323,8 +369,8 @@ void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture, Entr
   c.textures[path] = std::move(e);
   c.stats.bytes += texture->byteSize();
   ++c.stats.created;
-  evict(c);
-  c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+  keepAheadInBudget(c);
+  notePeaks(c);
 }
 
 // Lowered images drawn in the last frames get their 2x pixels back while the rest stays an
@@ -370,6 +416,7 @@ void startRaises(Cache& c, Renderer& renderer) {
     c.raisingPixels += e.fullBytes;
     c.raising.push_back(Raise{item->first, job, extra});
     c.pool.add(job);
+    notePeaks(c);
   }
 }
 
@@ -397,7 +444,7 @@ bool finishRaise(Cache& c, Renderer& renderer) {
         exchange(c, renderer, e, *full)) {
       e.lowered = false;
       ++c.stats.raisings;
-      c.stats.peakBytes = std::max(c.stats.peakBytes, c.stats.bytes);
+      notePeaks(c);
     }
     return true;
   }
@@ -455,6 +502,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     std::shared_ptr<Job> job = coming->second;
     c.coming.erase(coming);
     c.comingBytes -= job->bytes;
+    if (texture) c.pool.cancel(*job);  // came with its 1x pixels: the 2x ones are not wanted
     if (!texture) {
       fromJob = true;
       if (auto pixels = c.pool.take(*job, c.stats)) {
@@ -560,6 +608,7 @@ void setTextureBudget(size_t bytes) {
   Cache& c = cache();
   c.budget = bytes;
   if (c.renderer) makeRoom(c, *c.renderer, 0, true);
+  keepAheadInBudget(c);
 }
 
 size_t textureBudget() { return cache().budget; }
@@ -568,6 +617,7 @@ TextureCacheStats textureCacheStats() {
   const Cache& c = cache();
   TextureCacheStats s = c.stats;
   s.textures = c.textures.size();
+  s.aheadBytes = ahead(c);
   for (const auto& [path, e] : c.textures) {
     if (e.texture->contentScale() >= 2) ++s.twoX;
     if (e.lowered) ++s.lowered;
@@ -589,8 +639,8 @@ void queue(Cache& c, const std::vector<std::string>& files) {
     const auto size = readImageFileSize(path);
     if (!size) continue;  // loadTexture tells of it
     const size_t bytes = size_t(size->width) * size_t(size->height) * 4;
-    evict(c, c.comingBytes + bytes);
-    if (c.stats.bytes + c.comingBytes + bytes > c.budget) break;
+    evict(c, ahead(c) + bytes);
+    if (c.stats.bytes + ahead(c) + bytes > c.budget) break;
     auto job = std::make_shared<Job>();
     job->bytes = bytes;
     c.comingBytes += bytes;
@@ -600,6 +650,7 @@ void queue(Cache& c, const std::vector<std::string>& files) {
     c.coming.emplace(path, job);
     c.order.push_back(job);
     c.pool.add(job);
+    notePeaks(c);
   }
 }
 

@@ -19,7 +19,9 @@
 // threads: there the frames decode them one by one) and uploaded on the main thread a few
 // milliseconds a frame (pumpTextureUploads, called by the director). loadTexture of an image
 // on its way waits for it or decodes it at once; it never gives another answer than without
-// preloading. A renderer that draws no pixels (headless, null) decodes nothing ahead.
+// preloading. A renderer that draws no pixels (headless, null) decodes nothing ahead. The
+// pixels on their way take only what the budget leaves beside the cached textures: as those
+// grow, the images asked for ahead most lately are let go again (and decoded when asked for).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -66,9 +68,17 @@ void setTextureBudget(size_t bytes);
 size_t textureBudget();
 
 struct TextureCacheStats {
-  size_t textures = 0;          // cached now
-  size_t bytes = 0;             // their pixel bytes
-  size_t peakBytes = 0;         // the most there ever were
+  size_t textures = 0;   // cached now
+  size_t bytes = 0;      // their pixel bytes
+  size_t peakBytes = 0;  // the most there ever were
+  // Pixel bytes on their way beside those: images asked for ahead and not uploaded yet
+  // (decoded, or to be), and the 2x pixels of lowered images coming back. Kept within what
+  // the budget leaves beside the cached textures; the most of the two together.
+  size_t aheadBytes = 0;
+  size_t peakWithAhead = 0;
+  // Images asked for ahead (or 2x pixels coming back) let go before they were uploaded,
+  // when the cached textures grew into their room.
+  unsigned long droppedAhead = 0;
   unsigned long created = 0;    // textures made by loading (not cache hits)
   unsigned long evicted = 0;    // let go for the budget
   unsigned long preloaded = 0;  // made from pixels decoded ahead

@@ -193,6 +193,59 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadFitTheBudgetBesideTheCachedOnes) {
   EXPECT_TRUE(eng::loadTexture("e.png"));
 }
 
+// Pixels decoded ahead wait only in what the budget leaves beside the cached textures: a
+// scene that loads more than was asked for ahead lets go of the images asked for last (the
+// next scenes'), and so does a smaller budget; those load as usual when asked for.
+TEST_F(TextureCacheTest, ImagesDecodedAheadGiveWayToTheTexturesLoaded) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  for (const char* f : {"s1.png", "s2.png", "s3.png", "n1.png", "n2.png", "n3.png", "n4.png"})
+    write(f, 512, 512);  // 1 MB each
+  eng::setTextureBudget(4u << 20);
+  eng::preloadTextures({"n1.png", "n2.png", "n3.png"});
+  std::vector<eng::Ptr<eng::Texture>> held;
+  struct Step {
+    const char* load;
+    size_t bytes, ahead;
+    unsigned long dropped;
+  };
+  for (const Step& step : {Step{"s1.png", 1u << 20, 3u << 20, 0},   // all fit
+                           Step{"s2.png", 2u << 20, 2u << 20, 1},   // n3 goes
+                           Step{"s3.png", 3u << 20, 1u << 20, 2}})  // then n2
+  {
+    SCOPED_TRACE(step.load);
+    held.push_back(eng::loadTexture(step.load));
+    const auto s = eng::textureCacheStats();
+    EXPECT_EQ(s.bytes, step.bytes);
+    EXPECT_EQ(s.aheadBytes, step.ahead);
+    EXPECT_EQ(s.droppedAhead, step.dropped);
+    EXPECT_EQ(s.peakWithAhead, 4u << 20);
+  }
+  EXPECT_EQ(eng::texturesOnTheirWay(), 1u);
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  EXPECT_EQ(r.uploads, 4);  // n1; the others were not decoded for nothing, or not uploaded
+  auto n3 = eng::loadTexture("n3.png");
+  ASSERT_TRUE(n3);
+  EXPECT_EQ(n3->width(), 512);
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.preloaded, 1u);
+  EXPECT_EQ(s.peakWithAhead, 4u << 20);
+
+  // A smaller budget: what was on its way goes before any texture in use.
+  held.push_back(n3);
+  held.push_back(eng::loadTexture("n1.png"));
+  eng::setTextureBudget(8u << 20);
+  eng::preloadTextures({"n2.png", "n4.png"});
+  EXPECT_EQ(eng::textureCacheStats().aheadBytes, 2u << 20);
+  eng::setTextureBudget(6u << 20);
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, 5u << 20);
+  EXPECT_EQ(s.aheadBytes, 1u << 20);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 1u);
+  eng::waitForPreloads();
+}
+
 TEST_F(TextureCacheTest, SceneListsNameTheImagesOfEachScene) {
   std::ofstream(dir_ / "preload.txt")
       << "# comment\nSpa\ta.png\tb.png\nStreet\t1 Bg.png\tc.png\r\n\nEmpty\n";
