@@ -523,10 +523,11 @@ TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
 }
 
 TEST_F(SdlRendererTest, PicturesWithoutAlphaGiveTheTexturesSdlMakesOfRgb) {
-  // Packed by the renderer instead of converted by SDL: the same texture format and texels.
+  // Packed by the renderer instead of converted by SDL: the same texture format and texels,
+  // in every band of rows it is packed in.
   eng::ImagePixels image;
   image.width = 37;  // odd, so that rows have no padding to hide behind
-  image.height = 5;
+  image.height = static_cast<int>(2 * SdlRenderer::kUploadBandBytes / (37 * 4) + 5);
   image.alphaChannel = false;
   image.opaque = true;
   std::vector<uint8_t> rgb;
@@ -536,7 +537,7 @@ TEST_F(SdlRendererTest, PicturesWithoutAlphaGiveTheTexturesSdlMakesOfRgb) {
     image.rgba.insert(image.rgba.end(), c, c + 3);
     image.rgba.push_back(255);
   }
-  auto r = SdlRenderer::offscreen(64, 64);
+  auto r = SdlRenderer::offscreen(image.width, image.height);
   auto ours = r->upload(image, "");
   ASSERT_TRUE(ours);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,

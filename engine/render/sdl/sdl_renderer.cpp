@@ -171,28 +171,42 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return nullptr;
-  // The decoder keeps RGBA bytes in memory order; SDL converts them to the texture's format.
-  // An image without an alpha channel is handed over as 32-bit RGB with the unused byte
-  // zero: the format SDL's renderers pick for any picture without alpha (so it blends the
-  // same way), with the texels SDL's own conversion would give, and uploaded without SDL's
-  // slow per-pixel conversion (a whole background costs a few milliseconds less a scene).
-  std::vector<uint32_t> rgb;
-  SDL_Surface* surface = nullptr;
-  if (image.alphaChannel) {
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
-                                                 image.width, image.height, 32, image.width * 4,
-                                                 SDL_PIXELFORMAT_RGBA32);
-  } else {
-    const size_t n = static_cast<size_t>(image.width) * image.height;
-    rgb.resize(n);
-    const uint8_t* p = image.rgba.data();
-    for (size_t i = 0; i < n; ++i, p += 4)
-      rgb[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 32,
-                                                 image.width * 4, SDL_PIXELFORMAT_RGB888);
+  if (!image.alphaChannel) return uploadRgb(image, file);
+  // The decoder keeps RGBA bytes in memory order; SDL takes them as they are.
+  return fromSurface(
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32),
+      file);
+}
+
+// An image without an alpha channel is handed over as 32-bit RGB with the unused byte zero:
+// the format SDL's renderers pick for any picture without alpha (so it blends the same way),
+// with the texels SDL's own conversion would give, and uploaded without SDL's slow per-pixel
+// conversion (a whole background costs a few milliseconds less a scene). It is packed a band
+// of rows at a time, so that no third copy of the picture is made beside its decoded pixels
+// and the texture (a background of the 2x set is 16 MB).
+Ptr<Texture> SdlRenderer::uploadRgb(const ImagePixels& image, const std::string& file) {
+  SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+  if (!tex) return nullptr;
+  const size_t rowPixels = static_cast<size_t>(image.width);
+  const int rows = static_cast<int>(
+      std::clamp<size_t>(kUploadBandBytes / (rowPixels * 4), 1, static_cast<size_t>(image.height)));
+  std::vector<uint32_t> band(rowPixels * rows);
+  const uint8_t* p = image.rgba.data();
+  for (int y = 0; y < image.height; y += rows) {
+    const int n = std::min(rows, image.height - y);
+    for (size_t i = 0; i < rowPixels * n; ++i, p += 4)
+      band[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
+    const SDL_Rect part{0, y, image.width, n};
+    if (SDL_UpdateTexture(tex, &part, band.data(), image.width * 4) != 0) {
+      SDL_DestroyTexture(tex);
+      return nullptr;
+    }
   }
-  if (!surface) return nullptr;
-  return fromSurface(surface, file);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return std::make_shared<SdlTexture>(ctx_, tex, image.width, image.height, file, false);
 }
 
 bool SdlRenderer::swapImagePixels(Texture& a, Texture& b) {

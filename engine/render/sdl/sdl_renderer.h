@@ -69,6 +69,8 @@ class SdlRenderer : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& path) override;
   Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
+  // Pictures without alpha are converted and uploaded this many bytes of rows at a time.
+  static constexpr size_t kUploadBandBytes = 256 * 1024;
   bool swapImagePixels(Texture& a, Texture& b) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
@@ -113,6 +115,7 @@ class SdlRenderer : public Renderer {
   Target screenTarget() const;
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
+  Ptr<Texture> uploadRgb(const ImagePixels& image, const std::string& file);
   TTF_Font* font(const std::string& path, int px);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
   void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
