@@ -224,19 +224,32 @@ Ptr<Texture> WebRenderer::uploadImage(const ImagePixels& image, const std::strin
   if (image.width <= 0 || image.height <= 0 || image.width > kMaxSide || image.height > kMaxSide ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return nullptr;
-  Pixels p;
-  p.width = image.width;
-  p.height = image.height;
-  p.rgba = image.rgba;
-  if (!image.opaque) {
-    for (size_t i = 0; i < p.rgba.size(); i += 4) {
-      unsigned a = p.rgba[i + 3];
-      if (a == 255) continue;
-      for (int c = 0; c < 3; ++c)
-        p.rgba[i + c] = static_cast<unsigned char>((p.rgba[i + c] * a + 127) / 255);
-    }
+  // Opaque pixels are the same premultiplied: they go as they are. The others are
+  // premultiplied a band of rows at a time, so that no copy of the whole picture is made
+  // beside the decoded one (the page's memory keeps the most it ever held).
+  if (image.opaque) {
+    GLuint tex = newTexture(image.width, image.height, image.rgba.data());
+    return tex ? std::make_shared<WebTexture>(tex, image.width, image.height, file) : nullptr;
   }
-  return uploadPixels(p, file);
+  GLuint tex = newTexture(image.width, image.height, nullptr);
+  if (!tex) return nullptr;
+  constexpr size_t kBandBytes = 256 * 1024;
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  const int rows =
+      static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, size_t(image.height)));
+  std::vector<unsigned char> band(rowBytes * rows);
+  for (int y = 0; y < image.height; y += rows) {
+    const int n = std::min(rows, image.height - y);
+    const unsigned char* from = image.rgba.data() + rowBytes * y;
+    for (size_t i = 0; i < rowBytes * n; i += 4) {
+      const unsigned a = from[i + 3];
+      for (int c = 0; c < 3; ++c)
+        band[i + c] = static_cast<unsigned char>((from[i + c] * a + 127) / 255);
+      band[i + 3] = static_cast<unsigned char>(a);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, image.width, n, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+  }
+  return std::make_shared<WebTexture>(tex, image.width, image.height, file);
 }
 
 bool WebRenderer::swapImagePixels(Texture& a, Texture& b) {
