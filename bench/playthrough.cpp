@@ -53,6 +53,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double peakResidentMb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024.0;
+}
+
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct SceneFigures {
@@ -170,10 +176,11 @@ class Measure : public bench::Capture {
     }
     std::printf(
         "frame %7lu: cache %6.1f MB (%zu textures, %zu at 2x, %zu lowered; %lu down, %lu up), on "
-        "its way %5.1f MB, text and canvases %5.1f MB, resident %6.1f MB\n",
+        "its way %5.1f MB, text and canvases %5.1f MB, resident %6.1f MB (peak so far %.1f MB, "
+        "%s)\n",
         frames_, c.bytes / 1048576.0, c.textures, c.twoX, c.lowered, c.lowerings, c.raisings,
         c.aheadBytes / 1048576.0, unbudgetedBytes() / 1048576.0,
-        resident * (sysconf(_SC_PAGESIZE) / 1048576.0));
+        resident * (sysconf(_SC_PAGESIZE) / 1048576.0), peakResidentMb(), current_.c_str());
   }
   std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
   unsigned long frames_ = 0;
@@ -279,8 +286,6 @@ void report(const char* script) {
                 f.culled, d, b, b > 0 ? d / b : 0, f.worstStart, f.startDecoded, f.startUploaded);
   }
   if (!m.worstList_.empty()) std::printf("%s\n", m.worstList_.c_str());
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
   const auto cache = eng::textureCacheStats();
   std::printf(
       "worst frame %.1f ms (%s); texture cache peak %.1f MB (%.1f MB with what was on its way), "
@@ -290,7 +295,7 @@ void report(const char* script) {
       "raisings; text and canvases (outside the budget) peak %.1f MB\n\n",
       m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0,
       cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
-      cache.droppedAhead, ru.ru_maxrss / 1024.0, cache.twoX, cache.lowered, cache.lowerings,
+      cache.droppedAhead, peakResidentMb(), cache.twoX, cache.lowered, cache.lowerings,
       cache.raisings, m.unbudgetedPeak / 1048576.0);
 }
 
