@@ -10,6 +10,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -33,6 +34,9 @@ class AudioEngine {
   virtual void setEffectsVolume(float v) = 0;
   virtual float getEffectsVolume() const = 0;
   virtual void preloadEffect(const std::string& file) = 0;
+  // The effects a scene may play soon, decoded ahead where the backend decodes: unlike
+  // preloadEffect it leaves no trace in the headless runner's record of calls.
+  virtual void preloadEffects(const std::vector<std::string>& files) { (void)files; }
   // Once a frame from the frame loop: a backend that opens its device in the background
   // takes it up here.
   virtual void update() {}
