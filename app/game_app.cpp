@@ -2,6 +2,8 @@
 
 #include "ads/brimlet.h"
 #include "common/globals.h"
+#include "engine/audio/audio.h"
+#include "engine/base/scene_lists.h"
 #include "engine/render/texture_cache.h"
 #include "menus/main_screen.h"
 
@@ -73,6 +75,8 @@ bool Game_App::applicationDidFinishLaunching() {
 
   audio.preloadEffect("View_Complete_Sfx.mp3");
   audio.preloadEffect("clock_ticking.mp3");
+  // The effects the shared code plays in every scene (taps, the praise voice, sparkles).
+  eng::preloadSceneEffects(eng::kLaunchList);
   return true;
 }
 

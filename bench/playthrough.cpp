@@ -20,8 +20,11 @@
 // decodes no image ahead (as before the worker threads), --budget MB sets the texture budget,
 // --list-quads SCENE lists the quads of that scene's frame with the most pixels, the biggest
 // first, --memory-every N prints the texture cache, the text and canvases (outside the
-// budget) and the resident memory every N frames. Without a script, --monkey EVENTS plays
-// the monkey (with --frame 2048x1536 --image-set 2: the 2x images through the budget).
+// budget) and the resident memory every N frames. --sound plays the sounds too, on SDL's
+// dummy device (the runner still sees its recording audio): the effect plays, the first
+// plays and what each cost the main thread, those asked for before their decoding was done. Without
+// a script, --monkey EVENTS plays the monkey (with --frame 2048x1536 --image-set 2: the 2x images
+// through the budget).
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +46,8 @@
 #include "app/game_app.h"
 #include "bench/sdl_capture.h"
 #include "common/globals.h"
+#include "engine/audio/null/null_audio.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/director/director.h"
 #include "engine/platform/backends.h"
 #include "engine/platform/main.h"
@@ -71,10 +77,12 @@ struct SceneFigures {
 };
 
 bool gNoPreload = false;
+bool gSound = false;
 int gMemoryEvery = 0;    // --memory-every N: a line of memory figures every N frames
 std::string gListScene;  // --list-quads: the scene whose quads are listed once
 const char* gScript = "";
 void report(const char* script);
+void soundUpdate();
 
 // Times each frame: what happened since the last one (update), the drawing, and the bare
 // replay of the same visible quads.
@@ -159,6 +167,7 @@ class Measure : public bench::Capture {
     f.quads = std::max(f.quads, s.quads);
     unbudgetedPeak = std::max(unbudgetedPeak, unbudgetedBytes());
     if (gMemoryEvery > 0 && ++frames_ % gMemoryEvery == 0) memoryLine();
+    soundUpdate();  // the frame loop's call
     last_ = Clock::now();
   }
 
@@ -207,11 +216,14 @@ class Measure : public bench::Capture {
     for (auto& [screens, it] : sized) {
       const char* file = it->texture ? it->texture->file().c_str() : "(fill)";
       const char* slash = std::strrchr(file, '/');
-      // Where it lands, in frame pixels: its first corner (the bottom left) and its far one.
+      // Where it lands, in frame pixels: its first corner (the bottom left) and its far one;
+      // its opacity when faded.
       const SDL_FPoint a = it->v[0].position, b = it->v[2].position;
-      std::snprintf(line, sizeof line, "  %6.3f %s%s%s  (%g, %g)-(%g, %g)\n", screens,
+      const int alpha = it->v[0].color.a;
+      std::snprintf(line, sizeof line, "  %6.3f %s%s%s  (%g, %g)-(%g, %g)%s%.0d\n", screens,
                     slash ? slash + 1 : file, it->texture && it->texture->opaque() ? " opaque" : "",
-                    it->mode == SDL_BLENDMODE_NONE ? " copied" : "", a.x, a.y, b.x, b.y);
+                    it->mode == SDL_BLENDMODE_NONE ? " copied" : "", a.x, a.y, b.x, b.y,
+                    alpha < 255 ? "  alpha " : "", alpha < 255 ? alpha : 0);
       out += line;
     }
     return out;
@@ -231,6 +243,115 @@ double p90(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, v.size() * 9 / 10)];
+}
+
+// The runner's recording audio, every call also played on SDL's dummy device.
+class SoundToo : public eng::NullAudio {
+ public:
+  SoundToo() { sdl.waitForDevice(); }
+  eng::sdl::SdlAudio sdl;
+  std::vector<double> firstPlayMs;
+  unsigned long plays = 0;
+
+  void playBackgroundMusic(const std::string& f, bool loop) override {
+    NullAudio::playBackgroundMusic(f, loop);
+    sdl.playBackgroundMusic(f, loop);
+  }
+  void pauseBackgroundMusic() override {
+    NullAudio::pauseBackgroundMusic();
+    sdl.pauseBackgroundMusic();
+  }
+  void resumeBackgroundMusic() override {
+    NullAudio::resumeBackgroundMusic();
+    sdl.resumeBackgroundMusic();
+  }
+  void stopBackgroundMusic() override {
+    NullAudio::stopBackgroundMusic();
+    sdl.stopBackgroundMusic();
+  }
+  void setBackgroundMusicVolume(float v) override {
+    NullAudio::setBackgroundMusicVolume(v);
+    sdl.setBackgroundMusicVolume(v);
+  }
+  unsigned playEffect(const std::string& f, bool loop, float pitch, float pan,
+                      float gain) override {
+    const unsigned id = NullAudio::playEffect(f, loop, pitch, pan, gain);
+    const auto start = Clock::now();
+    ids_[id] = sdl.playEffect(f, loop, pitch, pan, gain);
+    const double took = ms(Clock::now() - start);
+    ++plays;
+    if (played_.insert(f).second) firstPlayMs.push_back(took);
+    return id;
+  }
+  void stopEffect(unsigned id) override {
+    NullAudio::stopEffect(id);
+    if (auto it = ids_.find(id); it != ids_.end()) {
+      sdl.stopEffect(it->second);
+      ids_.erase(it);
+    }
+  }
+  void pauseAllEffects() override {
+    NullAudio::pauseAllEffects();
+    sdl.pauseAllEffects();
+  }
+  void resumeAllEffects() override {
+    NullAudio::resumeAllEffects();
+    sdl.resumeAllEffects();
+  }
+  void stopAllEffects() override {
+    NullAudio::stopAllEffects();
+    sdl.stopAllEffects();
+    ids_.clear();
+  }
+  void setEffectsVolume(float v) override {
+    NullAudio::setEffectsVolume(v);
+    sdl.setEffectsVolume(v);
+  }
+  void preloadEffect(const std::string& f) override {
+    NullAudio::preloadEffect(f);
+    sdl.preloadEffect(f);
+  }
+  void preloadEffects(const std::vector<std::string>& files) override {
+    NullAudio::preloadEffects(files);
+    sdl.preloadEffects(files);
+  }
+  void update() override { sdl.update(); }
+
+ private:
+  std::map<unsigned, unsigned> ids_;
+  std::set<std::string> played_;
+};
+SoundToo* gSoundToo = nullptr;
+void soundUpdate() {
+  if (gSoundToo) gSoundToo->update();
+}
+
+// The game with its sound on the dummy device from the launch on.
+class SoundGame : public Game_App {
+ public:
+  bool applicationDidFinishLaunching() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto tee = std::make_unique<SoundToo>();
+    gSoundToo = tee.get();
+    eng::Audio::set(std::move(tee));
+    return Game_App::applicationDidFinishLaunching();
+  }
+};
+
+void soundLine() {
+  if (!gSoundToo) return;
+  SoundToo& t = *gSoundToo;
+  std::vector<double> first = t.firstPlayMs;
+  std::sort(first.begin(), first.end());
+  const auto& s = t.sdl.effectStats();
+  std::printf(
+      "sound: %lu effect plays, %zu first plays; main thread per first play median %.3f ms, "
+      "worst %.3f ms; %lu plays asked before their decoding was done (%lu started late, %lu "
+      "left silent); %lu decoded, %lu of them on the main thread; decoded effects peak %.1f "
+      "MB\n",
+      t.plays, first.size(), first.empty() ? 0 : first[first.size() / 2],
+      first.empty() ? 0 : first.back(), s.askedEarly, s.playedLate, s.dropped, s.decoded,
+      s.onMainThread, s.peakBytes / 1048576.0);
 }
 
 Measure* gMeasure = nullptr;
@@ -297,6 +418,7 @@ void report(const char* script) {
       cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
       cache.droppedAhead, peakResidentMb(), cache.twoX, cache.lowered, cache.lowerings,
       cache.raisings, m.unbudgetedPeak / 1048576.0);
+  soundLine();
 }
 
 }  // namespace
@@ -311,6 +433,8 @@ int main(int argc, char** argv) {
       gCull = false;
     } else if (!std::strcmp(argv[i], "--no-preload")) {
       gNoPreload = true;
+    } else if (!std::strcmp(argv[i], "--sound")) {
+      gSound = true;
     } else if (!std::strcmp(argv[i], "--list-quads") && i + 1 < argc) {
       gListScene = argv[++i];
     } else if (!std::strcmp(argv[i], "--memory-every") && i + 1 < argc) {
@@ -327,7 +451,7 @@ int main(int argc, char** argv) {
   const bool monkey = std::find(args.begin(), args.end(), "--monkey") != args.end();
   if (!script && !monkey) {
     std::fprintf(stderr,
-                 "usage: playthrough [--gl] [--no-cull] [--no-preload] [--budget MB] "
+                 "usage: playthrough [--gl] [--no-cull] [--no-preload] [--sound] [--budget MB] "
                  "[--memory-every FRAMES] SCRIPT | --monkey EVENTS\n");
     return 2;
   }
@@ -356,7 +480,10 @@ int main(int argc, char** argv) {
   for (auto& a : args) argvOut.push_back(a.data());
   int status = eng::runMain(
       static_cast<int>(argvOut.size()), argvOut.data(),
-      [] { return std::unique_ptr<eng::Application>(std::make_unique<Game_App>()); },
+      [] {
+        return gSound ? std::unique_ptr<eng::Application>(std::make_unique<SoundGame>())
+                      : std::unique_ptr<eng::Application>(std::make_unique<Game_App>());
+      },
       registerGlobals);
   if (status != 0) std::fprintf(stderr, "the script failed (status %d)\n", status);
   return status;

@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "common/skeleton.h"
+#include "engine/audio/audio.h"
 #include "engine/render/texture_cache.h"
 
 const char* levelSceneName(int level) {
@@ -24,12 +25,22 @@ eng::Ptr<eng::Scene> createLevelScene(int level) {
   return factory();
 }
 
+namespace {
+
+// A scene's images and sound effects, decoded on worker threads ahead of its need.
+void preloadAhead(const char* scene) {
+  eng::preloadScene(scene);
+  eng::preloadSceneEffects(scene);
+}
+
+}  // namespace
+
 namespace SceneSkeleton {
 
 void preloadOwnImages(const std::type_info& type) {
   int status = 0;
   char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  if (status == 0 && name) eng::preloadScene(name);
+  if (status == 0 && name) preloadAhead(name);
   std::free(name);
 }
 
@@ -55,16 +66,16 @@ void preloadNextScenes(const std::string& scene) {
   if (scene == "Level_screen_L") {
     // A shop starts its level at the tap: the street decodes and uploads the first scene
     // of every level while it shows.
-    for (int level = 1; level <= 6; ++level) eng::preloadScene(levelSceneName(level));
+    for (int level = 1; level <= 6; ++level) preloadAhead(levelSceneName(level));
   }
   if (scene == "Loading_AD") {  // the level the child picked
-    if (const char* level = levelSceneName(isSelectedLevel)) eng::preloadScene(level);
+    if (const char* level = levelSceneName(isSelectedLevel)) preloadAhead(level);
     return;
   }
   for (const auto& row : kNext) {
     if (scene != row.scene) continue;
     for (const char* next : row.next)
-      if (next) eng::preloadScene(next);
+      if (next) preloadAhead(next);
   }
 }
 

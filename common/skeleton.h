@@ -36,10 +36,12 @@ struct SkeletonOptions {
 
 namespace SceneSkeleton {
 
-// Starts decoding the images of the scenes that may follow `scene` (a class name).
+// Starts decoding the images and sound effects of the scenes that may follow `scene` (a
+// class name).
 void preloadNextScenes(const std::string& scene);
 // Starts decoding the images scene class `type` shows at its start that are not decoded
-// yet, on the worker threads, while its init asks for them one by one.
+// yet, on the worker threads, while its init asks for them one by one, and the sound
+// effects its code plays.
 void preloadOwnImages(const std::type_info& type);
 
 // createScene(): a new scene holding one T made by create(); a T whose init fails is

@@ -6,7 +6,8 @@ in .png, .mp3, .plist or .ttf, and the runner scripts for image names. A plain n
 listed in one of the manifests (assets/manifest.txt, levels/*/assets/manifest.txt); a printf
 pattern ("Car-%d.png") must match listed names, and for a single number the listed numbers
 must run without a gap. With --assets DIR every listed file must also exist there, not empty,
-and the list of images each scene decodes ahead (preload.txt there) names only listed images.
+and the lists of images and sound effects each scene decodes ahead (preload.txt and
+effects.txt there) name only listed assets.
 Exits 1 and prints one line a problem; --self-test checks the checker on a small tree.
 """
 from __future__ import annotations
@@ -158,14 +159,17 @@ def check(root: str, assets: str | None) -> list[str]:
                 with open(p, "rb") as fh:
                     if fh.read(8) != b"\x89PNG\r\n\x1a\n":
                         problems.append(f"{name}: not a PNG file")
-        problems += preload_problems(os.path.join(assets, "preload.txt"), names)
+        for listed in ("preload.txt", "effects.txt"):
+            problems += preload_problems(os.path.join(assets, listed), names)
     return problems
 
 
 def preload_problems(path: str, names: set[str]) -> list[str]:
-    """The list of images each scene decodes ahead names only listed images."""
+    """The lists of images and sound effects each scene decodes ahead name only listed
+    assets."""
     if not os.path.isfile(path):
         return []
+    label = os.path.basename(path)
     out = []
     with open(path, encoding="utf-8") as fh:
         for number, line in enumerate(fh, 1):
@@ -173,9 +177,9 @@ def preload_problems(path: str, names: set[str]) -> list[str]:
             if not words[0] or words[0].startswith("#"):
                 continue
             if not re.fullmatch(r"@?\w+", words[0]):
-                out.append(f"preload.txt:{number}: '{words[0]}' is not a scene name")
+                out.append(f"{label}:{number}: '{words[0]}' is not a scene name")
                 continue
-            out += [f"preload.txt:{number}: '{w}' is not in any manifest"
+            out += [f"{label}:{number}: '{w}' is not in any manifest"
                     for w in words[1:] if w not in names]
     return out
 

@@ -7,9 +7,11 @@
 //   audio.setBackgroundMusicVolume(0.6f);
 //   unsigned id = audio.playEffect("tap button.mp3");
 //   audio.stopEffect(id);
+//   eng::preloadSceneEffects("KOV_Spa_View");  // decoded ahead, before the spa's first touch
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -33,6 +35,9 @@ class AudioEngine {
   virtual void setEffectsVolume(float v) = 0;
   virtual float getEffectsVolume() const = 0;
   virtual void preloadEffect(const std::string& file) = 0;
+  // The effects a scene may play soon, decoded ahead where the backend decodes: unlike
+  // preloadEffect it leaves no trace in the headless runner's record of calls.
+  virtual void preloadEffects(const std::vector<std::string>& files) { (void)files; }
   // Once a frame from the frame loop: a backend that opens its device in the background
   // takes it up here.
   virtual void update() {}
@@ -44,5 +49,14 @@ namespace Audio {
 AudioEngine& get();
 void set(std::unique_ptr<AudioEngine> engine);
 }  // namespace Audio
+
+// The sound effects scene class `scene` plays, from the list "effects.txt" in the asset
+// folder (written by tools/effect_list.py from the scenes' code); its line kLaunchList
+// (engine/base/scene_lists.h) holds those any scene may play. Empty for a scene it does not
+// name.
+std::vector<std::string> sceneEffects(const std::string& scene);
+// Has the sound decode them ahead: a scene asks for its own and those of the scenes that
+// may follow it when it starts (AudioEngine::preloadEffects).
+void preloadSceneEffects(const std::string& scene);
 
 }  // namespace eng

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 #include <unordered_map>
 
@@ -675,21 +673,7 @@ std::vector<std::string> sceneImages(const std::string& scene) {
   const std::string path = Director::get().fullPath("preload.txt");
   if (path != c.listPath) {
     c.listPath = path;
-    c.sceneLists.clear();
-    // Names are separated by tabs: image names may hold spaces ("1 Bg.png").
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream words(line);
-      std::string name, file;
-      std::getline(words, name, '\t');
-      if (name.empty()) continue;
-      auto& files = c.sceneLists[name];
-      while (std::getline(words, file, '\t'))
-        if (!file.empty()) files.push_back(file);
-    }
+    c.sceneLists = readSceneLists(path);
   }
   auto it = c.sceneLists.find(scene);
   return it == c.sceneLists.end() ? std::vector<std::string>{} : it->second;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/scene_lists.h"
 #include "engine/render/renderer.h"
 
 namespace eng {
@@ -103,8 +104,8 @@ void preloadTextures(const std::vector<std::string>& files);
 void preloadScene(const std::string& scene);
 // The images of that list for `scene` (empty for a scene it does not name).
 std::vector<std::string> sceneImages(const std::string& scene);
-// The name of the list's line of the images the application loads while it launches.
-inline constexpr const char* kLaunchList = "@launch";
+// Its line kLaunchList (engine/base/scene_lists.h) holds the images the application loads
+// while it launches.
 // Decodes those ahead, before any renderer is there: the window calls it before it opens,
 // so that the first screen's images decode while the window and its renderer are made.
 void preloadLaunchImages();

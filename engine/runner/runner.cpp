@@ -333,6 +333,14 @@ std::string Runner::expect(const Expectation& e) {
           count([&](const NullNative::Call& c) { return c.method == e.selector; }, window_.ads);
       what = "ads-called " + e.selector;
       break;
+    case S::EffectsCold: {
+      auto* audio = dynamic_cast<NullAudio*>(&Audio::get());
+      actual = Json(static_cast<double>(audio ? audio->coldPlays() : 0));
+      what = "effects-cold";
+      if (audio && !audio->firstColdPlay().empty())
+        what += " (first: " + audio->firstColdPlay() + ")";
+      break;
+    }
     case S::Log:
       if (window_.droppedLog) return lost(window_.droppedLog, "log lines");
       actual =

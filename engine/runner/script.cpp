@@ -114,6 +114,9 @@ std::string parseExpect(const std::vector<std::string>& a, Expectation& e) {
     e.selector = a[1];
     next = 2;
     isEvent = true;
+  } else if (head == "effects-cold") {
+    e.subject = S::EffectsCold;
+    next = 1;
   } else {
     e.subject = S::Path;
     e.path = head;

@@ -22,6 +22,7 @@ struct Expectation {
     AudioOp,      // audio-op OP: audio calls of that kind in the window
     AdsCalled,    // ads-called METHOD: native bridge calls of METHOD in the window
     Log,          // log TEXT: log lines holding TEXT in the window
+    EffectsCold,  // effects-cold: effect plays since the launch never asked to decode ahead
   };
   enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Contains };
   Subject subject = Subject::Path;

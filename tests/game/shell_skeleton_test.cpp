@@ -1,11 +1,14 @@
 // The scene skeleton, the settings panel, the exit popup and the loading screen, on a probe
 // scene built like every mini-game scene.
+#include <set>
+
 #include "common/exit_popup.h"
 #include "common/hand_indication.h"
 #include "common/levels.h"
 #include "common/loading_ad.h"
 #include "common/setting_panal.h"
 #include "common/skeleton.h"
+#include "engine/base/scene_lists.h"
 #include "shell_support.h"
 
 namespace {
@@ -527,6 +530,20 @@ TEST_F(SkeletonTest, LoadingMoreGamesDoesNotStopTheLoading) {
   EXPECT_TRUE(shelltest::runningIs("Loading_AD"));
   EXPECT_EQ(adsCalled("interstitialAd"), 1);
   EXPECT_FALSE(loading->percentLabel()->isVisible());
+}
+
+TEST_F(SkeletonTest, AScenesEffectsAndThoseOfTheNextScenesDecodeAheadOutsideTheRecord) {
+  std::ofstream(dir_ / "effects.txt") << "# the effects of each scene\n@launch\tshared.mp3\n"
+                                         "Vegetable_View\tveg.mp3\tscale 2.mp3\n"
+                                         "Check_Weight\tweigh.mp3\r\nCashier_View\tbill.mp3\n";
+  ASSERT_TRUE(createLevelScene(3));
+  // Its own and those of the step after it; not the cashier's, two steps on, nor the
+  // launch's, which the application asks for.
+  EXPECT_EQ(audio_->effectsAskedAhead(),
+            (std::set<std::string>{"veg.mp3", "scale 2.mp3", "weigh.mp3"}));
+  EXPECT_TRUE(audioCalls("preload").empty());  // the runner's dump is what the code asked
+  EXPECT_EQ(eng::sceneEffects(eng::kLaunchList), (std::vector<std::string>{"shared.mp3"}));
+  EXPECT_TRUE(eng::sceneEffects("Unknown").empty());
 }
 
 TEST_F(SkeletonTest, LevelTableNamesTheSixFirstScenes) {

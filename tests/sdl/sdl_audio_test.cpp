@@ -141,6 +141,8 @@ TEST_P(SdlAudioTest, MissingOrCorruptFilesStaySilentWithOneLogLine) {
       } else {
         audio->preloadEffect(c.file);
         EXPECT_NE(audio->playEffect(c.file), 0u);
+        audio->waitForEffects();  // the worker's answer is taken up
+        audio->update();
       }
     }
     size_t lines = eng::takeLogLines().size();
@@ -217,4 +219,122 @@ TEST(SdlAudioOpening, SoundsAskedForWhileTheDeviceOpensPlaySilentlyOrLate) {
   }
   unsetenv("SDL_AUDIODRIVER");
   eng::setLogEcho(true);
+}
+
+// Effects are decoded on the worker: the main thread never decodes, and a play asked for
+// before its effect is ready starts once it is, or stays silent.
+class SdlAudioAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogEcho(false);
+    audio = dummyDevice();
+    if (!audio->hasDevice()) GTEST_SKIP() << "SDL has no dummy audio driver";
+  }
+  void TearDown() override {
+    audio.reset();
+    eng::setLogEcho(true);
+  }
+  // Whether any mixer channel sounds (an effect that only waits does not).
+  bool sounding() const {
+    for (int ch = 0; ch < SdlAudio::kChannels; ++ch)
+      if (Mix_Playing(ch)) return true;
+    return false;
+  }
+  std::unique_ptr<SdlAudio> audio;
+};
+
+TEST_F(SdlAudioAhead, EffectsDecodedAheadPlayAtOnceAndNoneDecodesOnTheMainThread) {
+  std::string a = writeWav("ahead a.wav", 0.5), b = writeWav("ahead b.wav", 0.5);
+  audio->preloadEffects({a, b, a});
+  audio->preloadEffect(b);
+  audio->waitForEffects();
+  unsigned id = audio->playEffect(a);
+  EXPECT_TRUE(sounding());
+  EXPECT_TRUE(audio->isEffectPlaying(id));
+  EXPECT_FALSE(audio->effectSamples(b).data.empty());
+  const auto& s = audio->effectStats();
+  EXPECT_EQ(s.decoded, 2u);
+  EXPECT_EQ(s.onMainThread, 0u);
+  EXPECT_EQ(s.askedEarly, 0u);
+  EXPECT_GT(s.bytes, 0u);
+}
+
+TEST_F(SdlAudioAhead, AnEffectAskedBeforeItIsReadyStartsLateOrStaysSilent) {
+  std::string tap = writeWav("early tap.wav", 0.5);
+  struct Case {
+    const char* what;
+    bool loop;
+    double lateLimit;
+    bool stopFirst, pauseFirst;
+    bool starts;
+  } cases[] = {
+      {"a one-shot in time", false, 3600, false, false, true},
+      {"a one-shot too late", false, 0, false, false, false},
+      {"a loop however late", true, 0, false, false, true},
+      {"a loop stopped before it started", true, 3600, true, false, false},
+      {"a one-shot stopped before it started", false, 3600, true, false, false},
+      {"effects paused: it waits for the resume", false, 3600, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    audio = dummyDevice();  // nothing decoded yet
+    audio->setLateLimit(c.lateLimit);
+    audio->holdDecoding(true);
+    unsigned id = audio->playEffect(tap, c.loop);
+    EXPECT_TRUE(audio->isEffectPlaying(id));  // wanted: it waits
+    EXPECT_FALSE(sounding());
+    if (c.stopFirst) audio->stopEffect(id);
+    if (c.pauseFirst) audio->pauseAllEffects();
+    audio->holdDecoding(false);
+    audio->waitForEffects();
+    audio->update();
+    if (c.pauseFirst) {
+      EXPECT_FALSE(sounding());
+      EXPECT_TRUE(audio->isEffectPlaying(id));
+      audio->resumeAllEffects();
+      audio->update();
+    }
+    EXPECT_EQ(sounding(), c.starts);
+    EXPECT_EQ(audio->isEffectPlaying(id), c.starts);
+    const auto& s = audio->effectStats();
+    EXPECT_EQ(s.askedEarly, 1u);
+    EXPECT_EQ(s.playedLate, c.starts ? 1u : 0u);
+    EXPECT_EQ(s.dropped, !c.starts && !c.stopFirst ? 1u : 0u);
+    EXPECT_EQ(s.onMainThread, 0u);
+    audio->stopAllEffects();
+  }
+}
+
+TEST_F(SdlAudioAhead, AnUnreadableEffectAskedEarlyIsDroppedAndAQueueFullOfThemToo) {
+  audio->holdDecoding(true);
+  for (int i = 0; i < SdlAudio::kChannels + 3; ++i)
+    audio->playEffect((tempDir() / "never there.wav").string());
+  audio->holdDecoding(false);
+  audio->waitForEffects();
+  audio->update();
+  const auto& s = audio->effectStats();
+  EXPECT_EQ(s.askedEarly, SdlAudio::kChannels + 3u);
+  EXPECT_EQ(s.dropped, SdlAudio::kChannels + 3u);
+  EXPECT_EQ(s.decoded, 1u);  // asked for many times, tried once
+  EXPECT_EQ(eng::takeLogLines().size(), 1u);
+}
+
+TEST_F(SdlAudioAhead, DecodedEffectsStayInTheirBudgetLettingGoOfTheLeastRecentlyPlayed) {
+  // 40 s of 22050 Hz mono is 6.7 MB at the device's 44100 Hz stereo: two fit, three do not.
+  std::string files[] = {writeWav("long 1.wav", 40), writeWav("long 2.wav", 40),
+                         writeWav("long 3.wav", 40)};
+  audio->preloadEffects({files[0], files[1]});
+  audio->waitForEffects();
+  audio->playEffect(files[0], true);  // sounding: kept, and the most recently played
+  audio->preloadEffect(files[2]);
+  audio->waitForEffects();
+  const auto& s = audio->effectStats();
+  EXPECT_EQ(s.evicted, 1u);
+  EXPECT_LE(s.bytes, SdlAudio::kDecodedBudget);
+  EXPECT_LE(s.peakBytes, SdlAudio::kDecodedBudget);
+  audio->stopAllEffects();
+  // The one let go decodes again when it is played: late, not on the main thread.
+  audio->playEffect(files[1]);
+  EXPECT_EQ(s.askedEarly, 1u);
+  EXPECT_EQ(s.onMainThread, 0u);
 }

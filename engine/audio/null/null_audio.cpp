@@ -72,6 +72,7 @@ unsigned NullAudio::playEffect(const std::string& file, bool loop, float, float,
   c.hasLoop = true;
   c.volume = gain;
   live_.insert(id);
+  if (!ahead_.count(file) && !coldPlays_++) firstCold_ = file;
   return id;
 }
 
@@ -107,6 +108,11 @@ void NullAudio::preloadEffect(const std::string& file) {
   Call& c = record("preload");
   c.file = file;
   c.hasFile = true;
+  ahead_.insert(file);
+}
+
+void NullAudio::preloadEffects(const std::vector<std::string>& files) {
+  ahead_.insert(files.begin(), files.end());
 }
 
 }  // namespace eng

@@ -41,6 +41,8 @@ class NullAudio : public AudioEngine {
   void setEffectsVolume(float v) override;
   float getEffectsVolume() const override { return effectsVolume_; }
   void preloadEffect(const std::string& file) override;
+  // Kept apart from the record of calls (the dump stays what the game's code asked for).
+  void preloadEffects(const std::vector<std::string>& files) override;
 
   // State for the dump and for tests.
   const std::string& musicFile() const { return musicFile_; }
@@ -57,6 +59,12 @@ class NullAudio : public AudioEngine {
   std::vector<Call> takeCalls();
   const std::vector<Call>& pendingCalls() const { return calls_; }
   unsigned long droppedCalls() const { return dropped_; }
+  // Every effect asked to be decoded ahead so far (preloadEffect, preloadEffects), and the
+  // plays of effects not asked for before they were played (a device would decode those
+  // late), with the first of them.
+  const std::set<std::string>& effectsAskedAhead() const { return ahead_; }
+  unsigned long coldPlays() const { return coldPlays_; }
+  const std::string& firstColdPlay() const { return firstCold_; }
 
  private:
   Call& record(const char* op);
@@ -68,6 +76,9 @@ class NullAudio : public AudioEngine {
   unsigned nextId_ = 1;
   std::set<unsigned> live_;
   bool effectsPaused_ = false;
+  std::set<std::string> ahead_;
+  unsigned long coldPlays_ = 0;
+  std::string firstCold_;
 };
 
 }  // namespace eng

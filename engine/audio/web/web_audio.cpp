@@ -1,6 +1,7 @@
 #include "engine/audio/web/web_audio.h"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -91,6 +92,13 @@ void WebAudio::setEffectsVolume(float v) {
 }
 
 void WebAudio::preloadEffect(const std::string& file) { md_audio_preload(path(file).c_str()); }
+
+void WebAudio::preloadEffects(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const std::string p = path(file);
+    if (access(p.c_str(), R_OK) == 0) md_audio_preload(p.c_str());
+  }
+}
 
 void WebAudio::end() {
   stopAllEffects();

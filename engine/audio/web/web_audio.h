@@ -33,6 +33,9 @@ class WebAudio : public AudioEngine {
   void setEffectsVolume(float v) override;
   float getEffectsVolume() const override { return effectsVolume_; }
   void preloadEffect(const std::string& file) override;
+  // Those of the files already in the file system (a level's pack may still be on its way:
+  // the browser would keep a failed decoding).
+  void preloadEffects(const std::vector<std::string>& files) override;
   void end() override;
 
  private:
