@@ -41,6 +41,9 @@ class Capture : public eng::Renderer {
   eng::Ptr<eng::Texture> createCanvas(int w, int h) override { return r_.createCanvas(w, h); }
   bool saveScreenshot(const std::string& path) override { return r_.saveScreenshot(path); }
   void setOutputSize(int w, int h) override { r_.setOutputSize(w, h); }
+  bool snapToPixels(const eng::Texture& t, eng::Quad& q) const override {
+    return r_.snapToPixels(t, q);
+  }
 
  protected:
   void onBeginFrame(eng::Color4B c) override {

@@ -218,13 +218,19 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
   if (deferring() && texture) {
     if (auto shared = texture->weak_from_this().lock()) held_.push_back(std::move(shared));
   }
+  // Where the backend would move an image to whole pixels anyway, it is moved there first.
+  Quad placed;
+  const Quad* q = &quad;
+  if (deferring() && texture) {
+    placed = quad;
+    if (snapToPixels(*texture, placed)) q = &placed;
+  }
   // Waiting in the draw list, an image is cut into tiles whatever it holds (a tile under
   // opaque pixels drawn later is left out); drawn at once, only around its empty tiles.
   const Coverage* cov = texture ? texture->coverage() : nullptr;
   const bool tiles = deferring() ? cov || (texture && texture->opaque()) : cov && cov->someEmpty;
-  if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, quad, blend))
-    return;
-  submit(texture, quad, blend, -1, false);
+  if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, *q, blend)) return;
+  submit(texture, *q, blend, -1, false);
 }
 
 namespace {
@@ -381,13 +387,15 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
         if (every ? !cov->opaque(c, r) : cov->any(c, r)) return every ? false : true;
     return every;
   };
-  // The texels that land in what the target shows (within the margin): tiles wholly
-  // outside are not even made (a clip shows little of a large image).
+  // The texels that land in what the target shows: tiles wholly outside are not even made
+  // (a clip shows little of a large image; a 1088-wide background has a tile beyond each
+  // edge). A tile changes its own whole pixels only, and a backend rounds a clip's edge to
+  // a pixel on one side or the other of it: within the clip's edges rounded outwards.
   const Rect seen = visibleRect();
-  const float uLo = static_cast<float>(iu0) + (seen.minX() - bl.pos.x) * t.pxX - kMarginPx;
-  const float uHi = static_cast<float>(iu0) + (seen.maxX() - bl.pos.x) * t.pxX + kMarginPx;
-  const float vLo = static_cast<float>(ivb) - (seen.maxY() - bl.pos.y) * t.pxY - kMarginPx;
-  const float vHi = static_cast<float>(ivb) - (seen.minY() - bl.pos.y) * t.pxY + kMarginPx;
+  const float uLo = static_cast<float>(iu0) + std::floor(seen.minX() * t.pxX) - x0;
+  const float uHi = static_cast<float>(iu0) + std::ceil(seen.maxX() * t.pxX) - x0;
+  const float vLo = static_cast<float>(ivb) - (std::ceil(seen.maxY() * t.pxY) - y0);
+  const float vHi = static_cast<float>(ivb) - (std::floor(seen.minY() * t.pxY) - y0);
   auto colSeen = [&](size_t i) { return cols[i + 1] > uLo && cols[i] < uHi; };
   auto rowSeen = [&](size_t j) { return rows[j + 1] > vLo && rows[j] < vHi; };
   // Drawn at once, the tiles of a row that show go as one piece; in the draw list one by

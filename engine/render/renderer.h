@@ -147,6 +147,16 @@ class Renderer {
   virtual void onBeginCanvas(Texture* canvas) = 0;
   virtual void onClearCanvas(Texture* canvas, Color4F color) = 0;
   virtual void onEndCanvas() = 0;
+  // A backend that draws an upright image one texel a pixel on whole screen pixels of its
+  // own choosing, whatever the corners asked for (SDL's software renderer cuts the corner
+  // and the size to whole pixels), moves the quad to those pixels and says true: drawn
+  // either way it gives the same pixels. The draw list then knows the pixels it changes and
+  // can cut it into tiles. A backend that filters between pixels keeps the quad (false).
+  virtual bool snapToPixels(const Texture& texture, Quad& quad) const {
+    (void)texture;
+    (void)quad;
+    return false;
+  }
 
  private:
   struct Target {

@@ -542,3 +542,42 @@ TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel
   EXPECT_EQ(all.culledHidden, 0u);
   EXPECT_LT(stats.pixels, all.pixels - 200 * 200);  // the hidden scaled dot, at least
 }
+
+TEST_F(SdlRendererTest, ImagesBetweenWholePixelsLandWhereSdlsOwnCopyPutsThem) {
+  // The software renderer places an image drawn one texel a pixel on whole pixels of its
+  // own; the renderer moves such a quad there first (so the draw list can cut it into
+  // tiles). Against SDL given the very same vertices: the same pixels, whatever side of
+  // zero the corner is on. Corners in quarters of a pixel keep SDL's sizes exact.
+  const std::string wall = sdltest::writePicture("sdl", "grid.png", 300, 200, [](int x, int y) {
+    return Color4B{Uint8(x * 7), Uint8(y * 3), Uint8(x ^ y), 255};
+  });
+  const Vec2 corners[] = {
+      {-60.75f, 420.25f}, {640.5f, 540.75f}, {839.25f, -19.5f}, {100.75f, 100.25f}, {-0.25f, 0.5f}};
+  for (const Vec2 c : corners) {
+    auto draw = [&](bool own) {
+      auto r = SdlRenderer::offscreen(1024, 768);
+      auto tex = r->loadImage(wall);
+      auto* sdlTex = dynamic_cast<eng::sdl::SdlTexture*>(tex.get())->sdl();
+      r->beginFrame({0, 0, 0, 255});
+      const Quad q = quadAt(c.x, c.y, 300, 200);
+      if (own) {
+        r->drawQuad(tex.get(), q, BlendFunc::DISABLE);
+      } else {
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i)
+          v[i] = SDL_Vertex{
+              {q.v[i].pos.x, 768 - q.v[i].pos.y}, {255, 255, 255, 255}, {q.v[i].uv.x, q.v[i].uv.y}};
+        const int order[] = {1, 2, 3, 1, 3, 0};
+        SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(r->sdl(), sdlTex, v, 4, order, 6);
+      }
+      r->endFrame();
+      return r->readPixels(nullptr);
+    };
+    const auto ours = draw(true), sdls = draw(false);
+    ASSERT_EQ(ours.size(), sdls.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i) differ += !(ours[i] == sdls[i]);
+    EXPECT_EQ(differ, 0u) << "corner at " << c.x << ", " << c.y;
+  }
+}

@@ -114,6 +114,16 @@ inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
     r->drawQuad(canvas.get(), quadAt(300, 600, 128, 128), over);
     r->fillRect(eng::Rect(180, 580, 50, 50), {250, 0, 0, 255});  // hides a corner of the first
     r->fillRect(eng::Rect(280, 580, 50, 50), {0, 250, 0, 128});
+    // Between whole pixels (sliding, scrolling): over the left edge, where a cut towards zero
+    // turns the other way, and a hair short of whole; a frame and a dot over a wall.
+    for (const eng::Vec2 at :
+         {eng::Vec2{-60.6f, 420.3f}, eng::Vec2{640.45f, 540.7f}, eng::Vec2{839.9996f, 19.0004f}}) {
+      r->drawQuad(d.get(), quadAt(at.x + 20, at.y + 20, 64, 64), over);  // under the wall
+      r->drawQuad(w.get(), quadAt(at.x, at.y, 300, 200), over);
+      r->drawQuad(f.get(), quadAt(at.x + 150.25f, at.y + 30.5f, 128, 128), over);
+      r->drawQuad(d.get(), quadAt(at.x + 170.75f, at.y + 50.5f, 64, 64, {255, 255, 255, 180}),
+                  over);
+    }
     r->endFrame();
     return std::make_pair(r->readPixels(nullptr), r->frameStats());
   }

@@ -358,6 +358,8 @@ void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc
   }
 
   const Target& t = targets_.back();
+  Quad placed = quad;
+  if (texture && placeOnPixels(t, *texture, placed)) return onDrawQuad(texture, placed, blend);
   SDL_Vertex out[4];
   for (int i = 0; i < 4; ++i) {
     const Vertex& v = quad.v[i];
@@ -463,6 +465,66 @@ void SdlRenderer::standardCorners(SDL_Vertex (&v)[4]) const {
     std::swap(v[0], v[3]);
     std::swap(v[1], v[2]);
   }
+}
+
+// The software renderer copies an upright, evenly tinted quad as a rectangle: from its
+// top-left vertex it takes the corner and the size (bottom-right minus top-left) in float,
+// each cut to a whole pixel towards zero, and the texels from the texture co-ordinates
+// times the texture's size. An image meant one texel a pixel is drawn here on the whole
+// pixels of that corner, at its texels' size: the same pixels as SDL's copy, except that a
+// size a float's rounding left a hair short of whole (an image sliding by at 1002.67 and
+// 2282.67) no longer squeezes it by a pixel.
+bool SdlRenderer::placeOnPixels(const Target& t, const Texture& texture, Quad& q) const {
+  const auto* tex = dynamic_cast<const SdlTexture*>(&texture);
+  if (!software_ || !tex || tex->context() != ctx_.get()) return false;
+  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
+  if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
+        br.pos.x == tr.pos.x))
+    return false;
+  if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
+    return false;
+  if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
+  // Target pixels, y down, as onDrawQuad gives them to SDL.
+  const float left = bl.pos.x * t.scaleX, right = br.pos.x * t.scaleX;
+  const float top = (t.height - tl.pos.y) * t.scaleY, bottom = (t.height - bl.pos.y) * t.scaleY;
+  const float width = right - left, height = bottom - top;
+  // In its own orientation, within reach of an int (a corner that is not a number fails).
+  constexpr float kFar = 1 << 20;
+  if (!(width > 0 && height > 0 && std::fabs(left) < kFar && std::fabs(top) < kFar &&
+        width < kFar && height < kFar))
+    return false;
+  // Texels, rows from the top: whole numbers exactly, within the texture.
+  const float tw = static_cast<float>(tex->pixelWidth());
+  const float th = static_cast<float>(tex->pixelHeight());
+  const float u0 = tl.uv.x * tw, u1 = br.uv.x * tw, v0 = tl.uv.y * th, v1 = br.uv.y * th;
+  auto whole = [](float f) { return f == std::floor(f); };
+  if (!(whole(u0) && whole(u1) && whole(v0) && whole(v1) && u0 >= 0 && v0 >= 0 && u1 <= tw &&
+        v1 <= th && u1 > u0 && v1 > v0))
+    return false;
+  if (std::fabs(width - (u1 - u0)) > 1e-3f || std::fabs(height - (v1 - v0)) > 1e-3f)
+    return false;  // scaled
+  const int x = static_cast<int>(left), y = static_cast<int>(top);
+  const int w = static_cast<int>(u1 - u0), h = static_cast<int>(v1 - v0);
+  if (static_cast<float>(x) == left && static_cast<float>(y) == top &&
+      width == static_cast<float>(w) && height == static_cast<float>(h))
+    return false;  // already there
+  const float x0 = static_cast<float>(x) / t.scaleX, x1 = static_cast<float>(x + w) / t.scaleX;
+  const float yTop = t.height - static_cast<float>(y) / t.scaleY;
+  const float yBottom = t.height - static_cast<float>(y + h) / t.scaleY;
+  // The placed quad must give back those whole pixels exactly.
+  if (x0 * t.scaleX != static_cast<float>(x) || x1 * t.scaleX != static_cast<float>(x + w) ||
+      (t.height - yTop) * t.scaleY != static_cast<float>(y) ||
+      (t.height - yBottom) * t.scaleY != static_cast<float>(y + h))
+    return false;
+  q.v[0].pos = {x0, yBottom};
+  q.v[1].pos = {x1, yBottom};
+  q.v[2].pos = {x1, yTop};
+  q.v[3].pos = {x0, yTop};
+  return true;
+}
+
+bool SdlRenderer::snapToPixels(const Texture& texture, Quad& quad) const {
+  return placeOnPixels(screenTarget(), texture, quad);
 }
 
 // SDL's software triangle filler fails on large textured triangles (a turned background

@@ -89,6 +89,9 @@ class SdlRenderer : public Renderer {
   std::vector<Color4B> readPixels(Texture* canvas);
   // SDL_RenderGeometry calls issued so far (batching shows here).
   unsigned long geometryCalls() const { return geometryCalls_; }
+  // Where the software renderer lands an upright image drawn one texel a pixel (see
+  // Renderer::snapToPixels; the benchmarks' wrapper asks it through this).
+  bool snapToPixels(const Texture& texture, Quad& quad) const override;
 
  protected:
   void onBeginFrame(Color4B clearColor) override;
@@ -119,6 +122,9 @@ class SdlRenderer : public Renderer {
   SDL_Texture* opaqueCopy(const SdlTexture& canvas);
   void pushQuad(const SDL_Vertex (&v)[4]);
   void standardCorners(SDL_Vertex (&v)[4]) const;
+  // An upright image drawn one texel a pixel in software, moved to the whole pixels its
+  // copy lands on; false when it is not drawn that way or is there already.
+  bool placeOnPixels(const Target& t, const Texture& texture, Quad& quad) const;
   bool needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const;
   std::pair<int, int> splitCount(const SDL_Vertex (&v)[4], int texW, int texH) const;
   void pushSplit(const SDL_Vertex (&v)[4], int texW, int texH);
