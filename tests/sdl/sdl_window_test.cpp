@@ -336,7 +336,11 @@ TEST(SdlWindowInXvfb, PicturesWithoutAlphaShowAsSdlsOwnRgbTexturesOnTheWindowRen
   {
     auto r = sdl::SdlRenderer::forWindow(sr);
     const auto up = sdltest::uploadRgbBothWays(*r);
-    EXPECT_EQ(up.format, "SDL_PIXELFORMAT_ABGR8888");
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(sr, &info), 0);
+    // (The sanitizer builds draw the window in software, which keeps SDL's RGB format.)
+    EXPECT_EQ(up.format,
+              (info.flags & SDL_RENDERER_SOFTWARE) ? up.sdlFormat : "SDL_PIXELFORMAT_ABGR8888");
     ASSERT_FALSE(up.shown.empty());
     EXPECT_EQ(up.shown, up.sdlShown);
   }
