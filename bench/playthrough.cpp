@@ -199,11 +199,14 @@ class Measure : public bench::Capture {
     for (auto& [screens, it] : sized) {
       const char* file = it->texture ? it->texture->file().c_str() : "(fill)";
       const char* slash = std::strrchr(file, '/');
-      // Where it lands, in frame pixels: its first corner (the bottom left) and its far one.
+      // Where it lands, in frame pixels: its first corner (the bottom left) and its far one;
+      // its opacity when faded.
       const SDL_FPoint a = it->v[0].position, b = it->v[2].position;
-      std::snprintf(line, sizeof line, "  %6.3f %s%s%s  (%g, %g)-(%g, %g)\n", screens,
+      const int alpha = it->v[0].color.a;
+      std::snprintf(line, sizeof line, "  %6.3f %s%s%s  (%g, %g)-(%g, %g)%s%.0d\n", screens,
                     slash ? slash + 1 : file, it->texture && it->texture->opaque() ? " opaque" : "",
-                    it->mode == SDL_BLENDMODE_NONE ? " copied" : "", a.x, a.y, b.x, b.y);
+                    it->mode == SDL_BLENDMODE_NONE ? " copied" : "", a.x, a.y, b.x, b.y,
+                    alpha < 255 ? "  alpha " : "", alpha < 255 ? alpha : 0);
       out += line;
     }
     return out;

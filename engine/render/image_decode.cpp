@@ -60,12 +60,18 @@ void Coverage::markShown(int x0, int y0, int x1, int y1) {
   x1 = std::min(x1, width);
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
+  bool filled = false;
   for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r)
     for (int c = x0 / kTile; c <= (x1 - 1) / kTile; ++c) {
       uint8_t& cell = cells[size_t(r) * cols + c];
-      if (cell == 0) cell = 1;
+      if (cell == 0) {
+        cell = 1;
+        filled = true;
+      }
     }
-  someEmpty = std::find(cells.begin(), cells.end(), 0) != cells.end();
+  // A stroke mostly goes over tiles already shown: only a tile newly shown can end the
+  // empty ones.
+  if (filled) someEmpty = std::find(cells.begin(), cells.end(), 0) != cells.end();
 }
 
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height) {

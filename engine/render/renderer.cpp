@@ -75,6 +75,13 @@ bool isOver(BlendFunc b) {
 
 }  // namespace
 
+bool isPlainRectangle(const Quad& q) {
+  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
+  return bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
+         br.pos.x == tr.pos.x && bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x &&
+         br.uv.x == tr.uv.x && bl.color == br.color && bl.color == tr.color && bl.color == tl.color;
+}
+
 void DrawStats::add(const DrawStats& o) {
   quads += o.quads;
   culledOutside += o.culledOutside;
@@ -343,13 +350,8 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   // piece's corner the other way than the whole quad's.
   auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-3f; };
   auto exact = [](float a) { return a == std::round(a); };
-  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
-  if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
-        br.pos.x == tr.pos.x))
-    return false;
-  if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
-    return false;
-  if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
+  const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
+  if (!isPlainRectangle(q)) return false;
   const float w = static_cast<float>(texW), h = static_cast<float>(texH);
   const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
   const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;

@@ -13,7 +13,10 @@
 // On the screen, between beginFrame and endFrame, the quads wait in a draw list until the
 // frame ends (or a canvas begins): then whatever opaque pixels drawn later cover wholly is
 // left out - a quad, or a 32-texel tile of an image shown one texel a pixel - and the rest
-// reaches the backend in its order. Left out is only what would not change a pixel.
+// reaches the backend in its order. Left out is only what would not change a pixel. A
+// backend that lands an image shown one texel a pixel on whole pixels of its own (SDL's
+// software renderer) moves it there first (snapToPixels), so that images sliding between
+// whole pixels are cut into tiles too.
 //
 //   renderer.beginFrame({0, 0, 0, 255});
 //   renderer.drawQuad(texture, quad, BlendFunc::ALPHA_PREMULTIPLIED);
@@ -46,6 +49,10 @@ struct Vertex {
 struct Quad {
   Vertex v[4];  // bottom-left, bottom-right, top-right, top-left
 };
+
+// An upright quad whose image is upright too and whose corners share one tint: what a
+// backend can copy as a rectangle.
+bool isPlainRectangle(const Quad& q);
 
 // What the front door let through and what it kept back. Pixels are target pixels: on the
 // screen design units times the frame's pixels a unit, in a canvas one a unit.

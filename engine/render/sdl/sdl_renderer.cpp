@@ -477,13 +477,8 @@ void SdlRenderer::standardCorners(SDL_Vertex (&v)[4]) const {
 bool SdlRenderer::placeOnPixels(const Target& t, const Texture& texture, Quad& q) const {
   const auto* tex = dynamic_cast<const SdlTexture*>(&texture);
   if (!software_ || !tex || tex->context() != ctx_.get()) return false;
-  const Vertex &bl = q.v[0], &br = q.v[1], &tr = q.v[2], &tl = q.v[3];
-  if (!(bl.pos.y == br.pos.y && tl.pos.y == tr.pos.y && bl.pos.x == tl.pos.x &&
-        br.pos.x == tr.pos.x))
-    return false;
-  if (!(bl.uv.y == br.uv.y && tl.uv.y == tr.uv.y && bl.uv.x == tl.uv.x && br.uv.x == tr.uv.x))
-    return false;
-  if (!(bl.color == br.color && bl.color == tr.color && bl.color == tl.color)) return false;
+  if (!isPlainRectangle(q)) return false;
+  const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
   // Target pixels, y down, as onDrawQuad gives them to SDL.
   const float left = bl.pos.x * t.scaleX, right = br.pos.x * t.scaleX;
   const float top = (t.height - tl.pos.y) * t.scaleY, bottom = (t.height - bl.pos.y) * t.scaleY;
