@@ -222,13 +222,11 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
     ++total_.culledClear;
     return;
   }
-  if (deferring() && texture) {
-    if (auto shared = texture->weak_from_this().lock()) held_.push_back(std::move(shared));
-  }
-  // Where the backend would move an image to whole pixels anyway, it is moved there first.
   Quad placed;
   const Quad* q = &quad;
   if (deferring() && texture) {
+    if (auto shared = texture->weak_from_this().lock()) held_.push_back(std::move(shared));
+    // Where the backend would move an image to whole pixels anyway, it is moved there first.
     placed = quad;
     if (snapToPixels(*texture, placed)) q = &placed;
   }
