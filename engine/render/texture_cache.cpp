@@ -38,6 +38,7 @@ struct Job {
   float scale = 1;   // content scale of the set it comes from
   size_t bytes = 0;  // its pixel bytes, from the file's header
   std::optional<ImagePixels> pixels;
+  bool held = false;   // waits for the hold to be lifted before the workers see it
   bool taken = false;  // a worker or the main thread is decoding it (or has)
   bool done = false;
 };
@@ -208,6 +209,9 @@ struct Cache {
   size_t raisingBytes = 0;   // what those add
   size_t raisingPixels = 0;  // their decoded pixels
   std::vector<std::string>* record = nullptr;
+  // Preloads asked for while held: handed to the workers once the hold is lifted.
+  bool held = false;
+  std::vector<std::shared_ptr<Job>> heldJobs;
   // The list of scene images, read once per asset folder.
   std::string listPath;
   std::map<std::string, std::vector<std::string>> sceneLists;
@@ -574,6 +578,7 @@ void clearTextureCache() {
   c.raising.clear();
   c.raisingBytes = c.raisingPixels = 0;
   c.order.clear();
+  c.heldJobs.clear();
   c.pool.dropQueued();
   c.sceneLists.clear();
   c.listPath.clear();
@@ -647,7 +652,11 @@ void queue(Cache& c, const std::vector<std::string>& files) {
     job->scale = source.scale;
     c.coming.emplace(path, job);
     c.order.push_back(job);
-    c.pool.add(job);
+    job->held = c.held;
+    if (c.held)
+      c.heldJobs.push_back(job);
+    else
+      c.pool.add(job);
     notePeaks(c);
   }
 }
@@ -684,6 +693,18 @@ void preloadScene(const std::string& scene) {
   preloadTextures(sceneImages(scene));
 }
 
+void holdPreloads(bool hold) {
+  Cache& c = cache();
+  c.held = hold;
+  if (hold) return;
+  // A job the main thread has taken meanwhile is passed over by the workers.
+  for (const auto& job : c.heldJobs) {
+    job->held = false;
+    c.pool.add(job);
+  }
+  c.heldJobs.clear();
+}
+
 void pumpTextureUploads(double milliseconds) {
   Texture::advanceDrawClock();
   Cache& c = cache();
@@ -707,7 +728,7 @@ void pumpTextureUploads(double milliseconds) {
       it = c.order.erase(it);
       continue;
     }
-    if (!c.pool.done(job)) {
+    if (job.held || !c.pool.done(job)) {  // (without threads, done() decodes it)
       ++it;
       continue;
     }

@@ -109,6 +109,11 @@ std::vector<std::string> sceneImages(const std::string& scene);
 // Decodes those ahead, before any renderer is there: the window calls it before it opens,
 // so that the first screen's images decode while the window and its renderer are made.
 void preloadLaunchImages();
+// While held, images asked for ahead wait for their decoding until the hold is lifted (a
+// load of one decodes it at once, as ever); those asked for before it go on. The window
+// holds them from its launch until the first frame is on screen, so that decoding what the
+// next scenes show does not take cores and memory from the first frame.
+void holdPreloads(bool hold);
 // Counts a frame, starts giving lowered 2x images drawn lately their 2x pixels back where
 // they fit, and uploads images decoded ahead (and swaps in those 2x pixels) until
 // `milliseconds` of main-thread time are spent (at least one when any is ready). Main thread

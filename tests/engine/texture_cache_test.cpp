@@ -282,6 +282,44 @@ TEST_F(TextureCacheTest, LaunchImagesDecodeBeforeAnyRendererIsThere) {
   EXPECT_EQ(s.uploadedOnLoad, 1u);
 }
 
+// Held preloads wait for the hold to be lifted; those asked for before it go on, and one
+// asked for meanwhile is decoded at once, the same image as ever.
+TEST_F(TextureCacheTest, HeldPreloadsWaitUntilTheHoldIsLifted) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  for (const char* f : {"first.png", "next.png", "asked.png"}) write(f, 16, 8);
+  eng::preloadTextures({"first.png"});
+  eng::holdPreloads(true);
+  eng::preloadTextures({"next.png", "asked.png"});
+  EXPECT_EQ(eng::texturesOnTheirWay(), 3u);
+  eng::waitForPreloads();  // only the one before the hold
+  eng::pumpTextureUploads(1000);
+  EXPECT_EQ(r.uploads, 1);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 2u);
+
+  auto asked = eng::loadTexture("asked.png");
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->width(), 16);
+  EXPECT_EQ(eng::textureCacheStats().decodedOnLoad, 1u);
+  EXPECT_EQ(r.plainLoads, 0);
+
+  eng::holdPreloads(false);
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+  EXPECT_EQ(r.uploads, 3);
+  EXPECT_EQ(eng::textureCacheStats().preloaded, 3u);
+  EXPECT_EQ(eng::loadTexture("asked.png"), asked);
+
+  // Cleared while held: nothing is left waiting for the hold.
+  eng::holdPreloads(true);
+  write("late.png", 4, 4);
+  eng::preloadTextures({"late.png"});
+  eng::clearTextureCache();
+  eng::holdPreloads(false);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+}
+
 // The 2x set: preloaded and budgeted by its own pixels (a 2x image costs four times its 1x
 // original), with the design size of the 1x image.
 TEST_F(TextureCacheTest, TheTwoTimesSetIsPreloadedAndBudgetedByItsPixels) {

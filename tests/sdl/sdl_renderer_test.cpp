@@ -525,43 +525,12 @@ TEST_F(SdlRendererTest, OpaqueImagesCopiedGiveTheSamePixelsAsBlended) {
 TEST_F(SdlRendererTest, PicturesWithoutAlphaGiveTheTexturesSdlMakesOfRgb) {
   // Packed by the renderer instead of converted by SDL: the same texture format and texels,
   // in every band of rows it is packed in.
-  eng::ImagePixels image;
-  image.width = 37;  // odd, so that rows have no padding to hide behind
-  image.height = static_cast<int>(2 * SdlRenderer::kUploadBandBytes / (37 * 4) + 5);
-  image.alphaChannel = false;
-  image.opaque = true;
-  std::vector<uint8_t> rgb;
-  for (int i = 0; i < image.width * image.height; ++i) {
-    const uint8_t c[3] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13 + 1)};
-    rgb.insert(rgb.end(), c, c + 3);
-    image.rgba.insert(image.rgba.end(), c, c + 3);
-    image.rgba.push_back(255);
-  }
-  auto r = SdlRenderer::offscreen(image.width, image.height);
-  auto ours = r->upload(image, "");
-  ASSERT_TRUE(ours);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,
-                                                      image.width * 3, SDL_PIXELFORMAT_RGB24);
-  SDL_Texture* reference = SDL_CreateTextureFromSurface(r->sdl(), s);
-  SDL_FreeSurface(s);
-  ASSERT_TRUE(reference);
-  SDL_Texture* mine = static_cast<eng::sdl::SdlTexture*>(ours.get())->sdl();
-  Uint32 f1 = 0, f2 = 0;
-  SDL_QueryTexture(mine, &f1, nullptr, nullptr, nullptr);
-  SDL_QueryTexture(reference, &f2, nullptr, nullptr, nullptr);
-  EXPECT_EQ(SDL_GetPixelFormatName(f1), std::string(SDL_GetPixelFormatName(f2)));
-  auto copied = [&](SDL_Texture* t) {
-    SDL_SetRenderDrawColor(r->sdl(), 0, 0, 0, 0);
-    SDL_RenderClear(r->sdl());
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_Rect dst{0, 0, image.width, image.height};
-    SDL_RenderCopy(r->sdl(), t, nullptr, &dst);
-    std::vector<Uint32> px(size_t(image.width) * image.height);
-    SDL_RenderReadPixels(r->sdl(), &dst, SDL_PIXELFORMAT_ARGB8888, px.data(), image.width * 4);
-    return px;
-  };
-  EXPECT_EQ(copied(mine), copied(reference));
-  SDL_DestroyTexture(reference);
+  const int rows = static_cast<int>(2 * SdlRenderer::kUploadBandBytes / (37 * 4) + 5);
+  auto r = SdlRenderer::offscreen(37, 2 * rows);
+  const auto up = sdltest::uploadRgbBothWays(*r, rows);
+  EXPECT_EQ(up.format, up.sdlFormat);
+  ASSERT_FALSE(up.shown.empty());
+  EXPECT_EQ(up.shown, up.sdlShown);
 }
 
 TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel) {

@@ -129,4 +129,59 @@ inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
   }
 }
 
+// A picture without alpha as our renderer makes its texture, and as SDL makes one of the same
+// RGB pixels: their texture formats, and what each shows copied whole and faded to half
+// over a coloured frame (the pixels, top row first), ours first.
+struct RgbUploads {
+  std::string format, sdlFormat;
+  std::vector<Uint32> shown, sdlShown;
+};
+inline RgbUploads uploadRgbBothWays(eng::sdl::SdlRenderer& r, int height = 5) {
+  eng::ImagePixels image;
+  image.width = 37;  // odd, so that rows have no padding to hide behind
+  image.height = height;
+  image.alphaChannel = false;
+  image.opaque = true;
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < image.width * image.height; ++i) {
+    const uint8_t c[3] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13 + 1)};
+    rgb.insert(rgb.end(), c, c + 3);
+    image.rgba.insert(image.rgba.end(), c, c + 3);
+    image.rgba.push_back(255);
+  }
+  RgbUploads out;
+  auto ours = r.upload(image, "");
+  if (!ours) return out;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), image.width, image.height, 24,
+                                                      image.width * 3, SDL_PIXELFORMAT_RGB24);
+  SDL_Texture* reference = SDL_CreateTextureFromSurface(r.sdl(), s);
+  SDL_FreeSurface(s);
+  if (!reference) return out;
+  SDL_Texture* mine = static_cast<eng::sdl::SdlTexture*>(ours.get())->sdl();
+  auto formatOf = [](SDL_Texture* t) {
+    Uint32 f = 0;
+    SDL_QueryTexture(t, &f, nullptr, nullptr, nullptr);
+    return std::string(SDL_GetPixelFormatName(f));
+  };
+  auto shown = [&](SDL_Texture* t) {
+    SDL_SetRenderDrawColor(r.sdl(), 30, 60, 90, 255);
+    SDL_RenderClear(r.sdl());
+    SDL_Rect whole{0, 0, image.width, image.height},
+        faded{0, image.height, image.width, image.height};
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r.sdl(), t, nullptr, &whole);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(t, 128);
+    SDL_RenderCopy(r.sdl(), t, nullptr, &faded);
+    SDL_SetTextureAlphaMod(t, 255);
+    std::vector<Uint32> px(size_t(image.width) * image.height * 2);
+    SDL_Rect both{0, 0, image.width, 2 * image.height};
+    SDL_RenderReadPixels(r.sdl(), &both, SDL_PIXELFORMAT_ARGB8888, px.data(), image.width * 4);
+    return px;
+  };
+  out = {formatOf(mine), formatOf(reference), shown(mine), shown(reference)};
+  SDL_DestroyTexture(reference);
+  return out;
+}
+
 }  // namespace sdltest

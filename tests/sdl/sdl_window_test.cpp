@@ -324,6 +324,31 @@ TEST(SdlWindowInXvfb, WhatTheDrawingLeavesOutChangesNoPixelOfTheWindowRenderer) 
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(SdlWindowInXvfb, PicturesWithoutAlphaShowAsSdlsOwnRgbTexturesOnTheWindowRenderer) {
+  // The window's driver takes the RGBA bytes of a picture without alpha as they are: another
+  // texture format than SDL makes of RGB, and not a pixel shown otherwise, whole or faded.
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(w);
+  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
+  ASSERT_TRUE(sr);
+  {
+    auto r = sdl::SdlRenderer::forWindow(sr);
+    const auto up = sdltest::uploadRgbBothWays(*r);
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(sr, &info), 0);
+    // (The sanitizer builds draw the window in software, which keeps SDL's RGB format.)
+    EXPECT_EQ(up.format,
+              (info.flags & SDL_RENDERER_SOFTWARE) ? up.sdlFormat : "SDL_PIXELFORMAT_ABGR8888");
+    ASSERT_FALSE(up.shown.empty());
+    EXPECT_EQ(up.shown, up.sdlShown);
+  }
+  SDL_DestroyRenderer(sr);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
   // The window's driver (OpenGL where there is one, custom blend modes) and the software
   // one (two built-in passes) must agree on the erase and on half-covered canvas pixels.

@@ -17,6 +17,7 @@
 #include "engine/platform/sdl/sdl_backends.h"
 #include "engine/platform/sdl/x11_watch.h"
 #include "engine/render/sdl/sdl_renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/runner/recorder.h"
 
 namespace eng::sdl {
@@ -133,6 +134,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     director.setRenderer(renderer.get());
     runner::Recorder recorder(options.record);
 
+    holdPreloads(true);  // what the next scenes show waits until the first frame is on screen
     launch();
 
     const auto start = std::chrono::steady_clock::now();
@@ -309,6 +311,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
         renderer->present();
         if (!firstPresented) {
           firstPresented = true;
+          holdPreloads(false);
           log("window: first frame presented %.0f ms after start",
               secondsSince(kProcessStart) * 1000.0);
         }

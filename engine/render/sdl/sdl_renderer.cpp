@@ -64,7 +64,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface)
     : ctx_(std::make_shared<RenderContext>()), surface_(surface) {
   ctx_->renderer = renderer;
   SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+  software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+  for (Uint32 i = 0; known && !software_ && i < info.num_texture_formats; ++i)
+    takesRgba_ = takesRgba_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
   // Probe custom blend modes once on a throwaway texture.
   if (SDL_Texture* probe =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
@@ -171,16 +174,19 @@ Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::strin
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return nullptr;
-  if (!image.alphaChannel) return uploadRgb(image, file);
-  // The decoder keeps RGBA bytes in memory order; SDL takes them as they are.
+  // The decoder keeps RGBA bytes in memory order (alpha 255 in a picture without alpha).
+  // A renderer that takes them as they are (OpenGL) gets every image so: nothing is converted
+  // or copied on the way, and a picture without alpha shows and blends the same as with the
+  // format uploadRgb gives it.
+  if (!image.alphaChannel && !takesRgba_) return uploadRgb(image, file);
   return fromSurface(
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
                                          image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32),
       file);
 }
 
-// An image without an alpha channel is handed over as 32-bit RGB with the unused byte zero:
-// the format SDL's renderers pick for any picture without alpha (so it blends the same way),
+// In software an image without an alpha channel is handed over as 32-bit RGB with the unused byte
+// zero: the format SDL's renderers pick for any picture without alpha (so it blends the same way),
 // with the texels SDL's own conversion would give, and uploaded without SDL's slow per-pixel
 // conversion (a whole background costs a few milliseconds less a scene). It is packed a band
 // of rows at a time, so that no third copy of the picture is made beside its decoded pixels

@@ -138,6 +138,7 @@ class SdlRenderer : public Renderer {
   int screenW_ = 0, screenH_ = 0;
   bool customBlend_ = false;
   bool software_ = false;
+  bool takesRgba_ = false;  // RGBA bytes make a texture as they are (OpenGL)
   std::vector<Target> targets_;
   // The batch being collected.
   SDL_Texture* batchTex_ = nullptr;
