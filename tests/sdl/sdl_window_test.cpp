@@ -123,6 +123,21 @@ void pushWindow(Uint8 what) {
   SDL_PushEvent(&e);
 }
 
+// A hidden window of w x h pixels and its renderer (OpenGL where the driver has it) for
+// `body`, both let go after it.
+template <class F>
+void onWindowRenderer(int w, int h, F body) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(window);
+  SDL_Renderer* sr = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  ASSERT_TRUE(sr);
+  body(sr);
+  SDL_DestroyRenderer(sr);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
 TEST(SdlWindow, RunsUnderXvfb) {
@@ -303,12 +318,7 @@ TEST(SdlWindowInXvfb, WhatTheDrawingLeavesOutChangesNoPixelOfTheWindowRenderer) 
   // The window's driver draws the tiles of images shown texel for pixel, and leaves out what
   // opaque pixels drawn later cover, without a pixel changing, as the software one does.
   if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
-  ASSERT_TRUE(w);
-  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
-  ASSERT_TRUE(sr);
-  {
+  onWindowRenderer(1024, 768, [&](SDL_Renderer* sr) {
     auto r = sdl::SdlRenderer::forWindow(sr);
     auto [quick, stats] = sdltest::drawLayers(*r, "window", true);
     auto [whole, all] = sdltest::drawLayers(*r, "window", false);
@@ -318,22 +328,14 @@ TEST(SdlWindowInXvfb, WhatTheDrawingLeavesOutChangesNoPixelOfTheWindowRenderer) 
     for (size_t i = 0; i < quick.size(); ++i) differ += !(quick[i] == whole[i]);
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(stats.culledHidden, 0u);
-  }
-  SDL_DestroyRenderer(sr);
-  SDL_DestroyWindow(w);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
 }
 
 TEST(SdlWindowInXvfb, PicturesWithoutAlphaShowAsSdlsOwnRgbTexturesOnTheWindowRenderer) {
   // The window's driver takes the RGBA bytes of a picture without alpha as they are: another
   // texture format than SDL makes of RGB, and not a pixel shown otherwise, whole or faded.
   if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-  ASSERT_TRUE(w);
-  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
-  ASSERT_TRUE(sr);
-  {
+  onWindowRenderer(64, 64, [&](SDL_Renderer* sr) {
     auto r = sdl::SdlRenderer::forWindow(sr);
     const auto up = sdltest::uploadRgbBothWays(*r);
     SDL_RendererInfo info;
@@ -343,22 +345,14 @@ TEST(SdlWindowInXvfb, PicturesWithoutAlphaShowAsSdlsOwnRgbTexturesOnTheWindowRen
               (info.flags & SDL_RENDERER_SOFTWARE) ? up.sdlFormat : "SDL_PIXELFORMAT_ABGR8888");
     ASSERT_FALSE(up.shown.empty());
     EXPECT_EQ(up.shown, up.sdlShown);
-  }
-  SDL_DestroyRenderer(sr);
-  SDL_DestroyWindow(w);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
 }
 
 TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
   // The window's driver (OpenGL where there is one, custom blend modes) and the software
   // one (two built-in passes) must agree on the erase and on half-covered canvas pixels.
   if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-  SDL_Window* w = SDL_CreateWindow("t", 0, 0, 256, 192, SDL_WINDOW_HIDDEN);
-  ASSERT_TRUE(w);
-  SDL_Renderer* sr = SDL_CreateRenderer(w, -1, SDL_RENDERER_TARGETTEXTURE);
-  ASSERT_TRUE(sr);
-  {
+  onWindowRenderer(256, 192, [&](SDL_Renderer* sr) {
     auto r = sdl::SdlRenderer::forWindow(sr);
     fs::path png = tempDir() / "white.png";
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
@@ -397,9 +391,7 @@ TEST(SdlWindowInXvfb, CanvasEraseAndBlendOnTheWindowRenderer) {
     EXPECT_TRUE(near(opaque, {255, 0, 0, 255})) << +opaque.r << "," << +opaque.b;
     EXPECT_TRUE(near(half, {128, 0, 127, 255})) << +half.r << "," << +half.b;
     EXPECT_TRUE(near(erased, {0, 0, 255, 255})) << +erased.r << "," << +erased.b;
-  }
-  SDL_DestroyWindow(w);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
 }
 
 TEST(SdlWindowInXvfb, AHeldTouchIsCancelledWhenTheWindowLosesFocus) {
