@@ -373,8 +373,10 @@ void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc
   }
 
   const Target& t = targets_.back();
-  Quad placed = quad;
-  if (texture && placeOnPixels(t, *texture, placed)) return onDrawQuad(texture, placed, blend);
+  if (software_ && texture) {
+    Quad placed = quad;
+    if (placeOnPixels(t, *texture, placed)) return onDrawQuad(texture, placed, blend);
+  }
   SDL_Vertex out[4];
   for (int i = 0; i < 4; ++i) {
     const Vertex& v = quad.v[i];
@@ -490,9 +492,9 @@ void SdlRenderer::standardCorners(SDL_Vertex (&v)[4]) const {
 // size a float's rounding left a hair short of whole (an image sliding by at 1002.67 and
 // 2282.67) no longer squeezes it by a pixel.
 bool SdlRenderer::placeOnPixels(const Target& t, const Texture& texture, Quad& q) const {
+  if (!software_ || !isPlainRectangle(q)) return false;
   const auto* tex = dynamic_cast<const SdlTexture*>(&texture);
-  if (!software_ || !tex || tex->context() != ctx_.get()) return false;
-  if (!isPlainRectangle(q)) return false;
+  if (!tex || tex->context() != ctx_.get()) return false;
   const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
   // Target pixels, y down, as onDrawQuad gives them to SDL.
   const float left = bl.pos.x * t.scaleX, right = br.pos.x * t.scaleX;
