@@ -43,8 +43,20 @@ struct Job {
   bool done = false;
 };
 
+// What the decoders work in: every decode the cache makes counts the memory it holds at most
+// (decodeWorkBytes) from its start to its end, on whatever thread.
+struct DecodeLoad {
+  size_t bytes = 0;     // in flight now
+  size_t peak = 0;      // the most there ever were
+  unsigned long waited = 0;  // times a worker found no room for any image waiting
+};
+
 #ifndef MALLDAY_NO_THREADS
-// A few threads that decode images in the order they were asked for.
+// A few threads that decode images in the order they were asked for, within a bound of bytes
+// in flight: a worker begins an image only while what the decoders hold with it stays within
+// the bound (or while nothing else is decoding), else it begins a later one that fits or waits.
+// So several large images asked for ahead decode one after the other rather than side by side.
+// A decode the frame needs now (take, decodeNow) never waits for room, and counts too.
 class Pool {
  public:
   ~Pool() {
@@ -70,11 +82,20 @@ class Pool {
       job.taken = true;
       lock.unlock();
       ++stats.decodedOnLoad;
-      return decodeImageFile(job.path);
+      return decodeNow(job.bytes, [&] { return decodeImageFile(job.path); });
     }
     if (!job.done) ++stats.waitedOnLoad;
     done_.wait(lock, [&] { return job.done; });
     return std::move(job.pixels);
+  }
+  // Runs `decode` (of an image of `pixelBytes`) on this thread at once, counted in flight.
+  template <class F>
+  auto decodeNow(size_t pixelBytes, F&& decode) -> decltype(decode()) {
+    const size_t work = decodeWorkBytes(pixelBytes);
+    begin(work);
+    auto result = decode();
+    end(work);
+    return result;
   }
   bool done(const Job& job) {
     std::lock_guard<std::mutex> lock(m_);
@@ -87,12 +108,29 @@ class Pool {
   void dropQueued() {
     std::lock_guard<std::mutex> lock(m_);
     queue_.clear();
+    done_.notify_all();
   }
   // No worker begins `job` from now on (one that has begun it finishes, and its pixels go
   // with the last holder of the job).
   void cancel(Job& job) {
     std::lock_guard<std::mutex> lock(m_);
     job.taken = true;
+  }
+  void setBound(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      bound_ = bytes;
+    }
+    work_.notify_all();
+  }
+  DecodeLoad load() {
+    std::lock_guard<std::mutex> lock(m_);
+    return load_;
+  }
+  void resetPeak() {
+    std::lock_guard<std::mutex> lock(m_);
+    load_.peak = load_.bytes;
+    load_.waited = 0;
   }
 
  private:
@@ -108,26 +146,67 @@ class Pool {
   void start() {
     for (unsigned i = 0; i < workers(); ++i) threads_.emplace_back([this] { run(); });
   }
-  void run() {
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-      if (stop_) return;
-      std::shared_ptr<Job> job = std::move(queue_.front());
-      queue_.pop_front();
-      if (job->taken) {  // the main thread needed it first
-        done_.notify_all();
+  void begin(size_t work) {
+    std::lock_guard<std::mutex> lock(m_);
+    load_.bytes += work;
+    load_.peak = std::max(load_.peak, load_.bytes);
+  }
+  void end(size_t work) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      load_.bytes -= work;
+    }
+    work_.notify_all();  // room for a waiting decode
+  }
+  // With the lock held: drops the queued jobs the main thread has taken, and finds the first
+  // that may begin now (queue_.end() when none may).
+  std::deque<std::shared_ptr<Job>>::iterator next() {
+    bool dropped = false;
+    auto it = queue_.begin();
+    while (it != queue_.end()) {
+      if ((*it)->taken) {
+        it = queue_.erase(it);
+        dropped = true;
         continue;
       }
+      if (load_.bytes == 0 || load_.bytes + decodeWorkBytes((*it)->bytes) <= bound_) break;
+      ++it;
+    }
+    if (dropped) done_.notify_all();
+    return it;
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    bool waiting = false;  // the queue holds images that found no room yet
+    for (;;) {
+      auto it = queue_.end();
+      work_.wait(lock, [&] {
+        if (stop_) return true;
+        it = next();
+        if (it == queue_.end() && !queue_.empty() && !waiting) {
+          waiting = true;
+          ++load_.waited;
+        }
+        return it != queue_.end();
+      });
+      if (stop_) return;
+      waiting = false;
+      std::shared_ptr<Job> job = std::move(*it);
+      queue_.erase(it);
       job->taken = true;
+      const size_t work = decodeWorkBytes(job->bytes);
+      load_.bytes += work;
+      load_.peak = std::max(load_.peak, load_.bytes);
       ++busy_;
       lock.unlock();
       auto pixels = decodeImageFile(job->path);
       lock.lock();
       job->pixels = std::move(pixels);
       job->done = true;
+      load_.bytes -= work;
       --busy_;
       done_.notify_all();
+      work_.notify_all();
     }
   }
 
@@ -137,6 +216,8 @@ class Pool {
   std::vector<std::thread> threads_;
   int busy_ = 0;
   bool stop_ = false;
+  size_t bound_ = kDecodeBound;
+  DecodeLoad load_;
 };
 #else
 // No threads: images asked for ahead are decoded by the frames, one at a time.
@@ -147,11 +228,20 @@ class Pool {
     if (job.done) return std::move(job.pixels);
     job.taken = true;
     ++stats.decodedOnLoad;
-    return decodeImageFile(job.path);
+    return decodeNow(job.bytes, [&] { return decodeImageFile(job.path); });
+  }
+  template <class F>
+  auto decodeNow(size_t pixelBytes, F&& decode) -> decltype(decode()) {
+    const size_t work = decodeWorkBytes(pixelBytes);
+    load_.bytes = work;
+    load_.peak = std::max(load_.peak, work);
+    auto result = decode();
+    load_.bytes = 0;
+    return result;
   }
   bool done(Job& job) {
     if (!job.done) {
-      job.pixels = decodeImageFile(job.path);
+      job.pixels = decodeNow(job.bytes, [&] { return decodeImageFile(job.path); });
       job.taken = job.done = true;
     }
     return true;
@@ -159,6 +249,12 @@ class Pool {
   void waitAll() {}
   void dropQueued() {}
   void cancel(Job& job) { job.taken = true; }
+  void setBound(size_t) {}
+  DecodeLoad load() { return load_; }
+  void resetPeak() { load_ = {}; }
+
+ private:
+  DecodeLoad load_;
 };
 #endif
 
@@ -310,16 +406,23 @@ const Cache::Source& sourceOf(Cache& c, const std::string& file) {
   return c.sources.emplace(path, std::move(source)).first->second;
 }
 
+// The RGBA bytes of the image at `path`, from its header (0 when unreadable).
+size_t pixelBytesOf(const std::string& path) {
+  const auto size = readImageFileSize(path);
+  return size ? size_t(size->width) * size_t(size->height) * 4 : 0;
+}
+
 Ptr<Texture> scaled(Ptr<Texture> texture, float scale) {
   if (texture && scale != 1) texture->setContentScale(scale);
   return texture;
 }
 
 // A texture of the image at `path` that nothing else holds (one to give its pixels away).
-Ptr<Texture> freshTexture(Renderer& renderer, const std::string& path, float scale) {
+Ptr<Texture> freshTexture(Cache& c, Renderer& renderer, const std::string& path, float scale) {
   Ptr<Texture> texture;
   if (renderer.drawsPixels()) {
-    if (auto pixels = decodeImageFile(path)) texture = renderer.upload(*pixels, path);
+    if (auto pixels = c.pool.decodeNow(pixelBytesOf(path), [&] { return decodeImageFile(path); }))
+      texture = renderer.upload(*pixels, path);
   } else {
     texture = renderer.loadImage(path);
   }
@@ -336,7 +439,7 @@ bool exchange(Cache& c, Renderer& renderer, Entry& e, Texture& other) {
 
 // Shows a 2x image's 1x pixels in its place.
 void lower(Cache& c, Renderer& renderer, Entry& e) {
-  Ptr<Texture> low = freshTexture(renderer, e.low, 1);
+  Ptr<Texture> low = freshTexture(c, renderer, e.low, 1);
   if (!low || !exchange(c, renderer, e, *low)) {
     e.low.clear();  // no 1x pixels to show: it stays as it is
     return;
@@ -402,7 +505,7 @@ void startRaises(Cache& c, Renderer& renderer) {
     evict(c, pending, limit, true);
     if (c.stats.bytes + pending > limit) continue;
     if (!renderer.drawsPixels()) {
-      Ptr<Texture> full = freshTexture(renderer, item->first, 2);
+      Ptr<Texture> full = freshTexture(c, renderer, item->first, 2);
       if (full && exchange(c, renderer, e, *full)) {
         e.lowered = false;
         ++c.stats.raisings;
@@ -492,7 +595,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     if (!makeRoom(c, renderer, entry.fullBytes)) {
       // Room for its 1x pixels, from any image in use if need be.
       makeRoom(c, renderer, entry.fullBytes / 4, true);
-      texture = freshTexture(renderer, entry.low, 1);
+      texture = freshTexture(c, renderer, entry.low, 1);
       if (texture) {
         entry.lowered = true;
         ++c.stats.lowerings;
@@ -507,6 +610,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     if (texture) c.pool.cancel(*job);  // came with its 1x pixels: the 2x ones are not wanted
     if (!texture) {
       fromJob = true;
+      evict(c, ahead(c) + job->bytes);  // room for its pixels first, should they decode here
       if (auto pixels = c.pool.take(*job, c.stats)) {
         texture = scaled(renderer.upload(*pixels, path), source.scale);
         if (texture) {
@@ -516,14 +620,22 @@ Ptr<Texture> loadTexture(const std::string& file) {
       }
     }
   }
+  // Decoded here and now: counted among the decoders' bytes, with room made for its pixels
+  // first (only idle textures go for it, so nothing drawn changes).
+  auto loadNow = [&](const std::string& from) {
+    if (!renderer.drawsPixels()) return renderer.loadImage(from);
+    const size_t bytes = pixelBytesOf(from);
+    evict(c, ahead(c) + bytes);
+    return c.pool.decodeNow(bytes, [&] { return renderer.loadImage(from); });
+  };
   if (!texture) {
     if (!fromJob) ++c.stats.decodedOnLoad;
-    texture = scaled(renderer.loadImage(path), source.scale);
+    texture = scaled(loadNow(path), source.scale);
   }
   // A 2x file that does not decode: the 1x image will do.
   if (!texture && source.scale != 1) {
     entry.low.clear();
-    texture = renderer.loadImage(Director::get().fullPath(file));
+    texture = loadNow(Director::get().fullPath(file));
   }
   if (!texture) {
     c.reported.insert(path);
@@ -584,6 +696,7 @@ void clearTextureCache() {
   c.listPath.clear();
   c.sources.clear();
   c.stats = TextureCacheStats{};
+  c.pool.resetPeak();
   ++c.generation;
 }
 
@@ -616,9 +729,15 @@ void setTextureBudget(size_t bytes) {
 
 size_t textureBudget() { return cache().budget; }
 
+void setDecodeBound(size_t bytes) { cache().pool.setBound(bytes); }
+
 TextureCacheStats textureCacheStats() {
-  const Cache& c = cache();
+  Cache& c = cache();
   TextureCacheStats s = c.stats;
+  const DecodeLoad load = c.pool.load();
+  s.decodeBytes = load.bytes;
+  s.peakDecodeBytes = load.peak;
+  s.decodeWaits = load.waited;
   s.textures = c.textures.size();
   s.aheadBytes = ahead(c);
   for (const auto& [path, e] : c.textures) {

@@ -68,6 +68,14 @@ unsigned textureCacheGeneration();
 void setTextureBudget(size_t bytes);
 size_t textureBudget();
 
+// The memory the image decoders may hold at once (default kDecodeBound), counted from the
+// header before each decode begins, pixels and the decoder's own buffers (decodeWorkBytes):
+// an image asked for ahead waits on its worker while the decodes in flight leave it no room
+// (a later one that fits begins meanwhile); one larger than the bound decodes alone. A load
+// the frame needs now never waits for room, and is counted too.
+constexpr size_t kDecodeBound = size_t(24) << 20;
+void setDecodeBound(size_t bytes);
+
 struct TextureCacheStats {
   size_t textures = 0;   // cached now
   size_t bytes = 0;      // their pixel bytes
@@ -89,6 +97,11 @@ struct TextureCacheStats {
   unsigned long waitedOnLoad = 0;
   // Loads that uploaded an image decoded ahead themselves (the frames had not yet).
   unsigned long uploadedOnLoad = 0;
+  // The decoders' memory now and at its most (see setDecodeBound), and the times a worker
+  // found images waiting for it and no room to begin any.
+  size_t decodeBytes = 0;
+  size_t peakDecodeBytes = 0;
+  unsigned long decodeWaits = 0;
   size_t twoX = 0;              // cached now showing 2x pixels
   size_t lowered = 0;           // cached now showing their 1x pixels for the budget
   unsigned long lowerings = 0;  // times a 2x image went to (or came with) its 1x pixels
