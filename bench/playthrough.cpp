@@ -413,11 +413,13 @@ void report(const char* script) {
       "%lu made, %lu let go, %lu decoded ahead (%lu let go before their upload); peak resident "
       "%.1f MB\n"
       "2x images: %zu cached at 2x, %zu at 1x for the budget now; %lu lowerings, %lu "
-      "raisings; text and canvases (outside the budget) peak %.1f MB\n\n",
+      "raisings; text and canvases (outside the budget) peak %.1f MB\n"
+      "decoders: at most %.1f MB at once (bound %.0f MB), %lu times a worker waited for room\n\n",
       m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0,
       cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
       cache.droppedAhead, peakResidentMb(), cache.twoX, cache.lowered, cache.lowerings,
-      cache.raisings, m.unbudgetedPeak / 1048576.0);
+      cache.raisings, m.unbudgetedPeak / 1048576.0, cache.peakDecodeBytes / 1048576.0,
+      eng::kDecodeBound / 1048576.0, cache.decodeWaits);
   soundLine();
 }
 

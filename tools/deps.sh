@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev libstb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libstb-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   librsvg2-bin sox libsox-fmt-mp3 lame festival festvox-us-slt-hts pocketsphinx pocketsphinx-en-us
   fonts-comic-neue fonts-dseg fonts-dejavu-core

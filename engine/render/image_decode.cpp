@@ -26,11 +26,6 @@
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
-#if defined(MALLDAY_LIBPNG)
-#include <png.h>
-
-#include <cstring>
-#endif
 
 namespace eng {
 
@@ -143,92 +138,13 @@ bool refuseImageSize(const std::string& what, long long width, long long height)
 
 namespace {
 
-#if defined(MALLDAY_LIBPNG)
-// libpng reads a PNG a row at a time straight into the pixels that are kept: no buffer of the
-// whole inflated file beside them, and no copy (stb_image holds both, twice an image's
-// pixels at its peak). The pixels are exactly stb_image's: 8 bits a channel, the high byte of
-// 16-bit ones, palettes and grey widened, alpha 255 where the file has none, no gamma applied.
-struct PngInput {
-  std::string_view bytes;
-  size_t at = 0;
-};
-
-void readPngBytes(png_structp png, png_bytep to, png_size_t n) {
-  auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (n > in->bytes.size() - in->at) png_error(png, "truncated");
-  std::memcpy(to, in->bytes.data() + in->at, n);
-  in->at += n;
-}
-
-void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
-
-// Fills `out` from a PNG; false when it is not one that reads whole. Only objects made before
-// setjmp live in this frame, so that libpng's jump out of an error skips no destructor.
-bool decodePng(std::string_view bytes, ImagePixels& out, std::vector<png_bytep>& rows) {
-  PngInput in{bytes};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  // Chunk checksums are not checked, as stb_image checks none: the same files read.
-  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-  png_set_read_fn(png, &in, readPngBytes);
-  png_read_info(png, info);
-  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const int type = png_get_color_type(png, info);
-  const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_expand(png);  // grey under 8 bits, and a tRNS chunk as alpha
-  if (!(type & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "not RGBA");
-  out.width = static_cast<int>(w);
-  out.height = static_cast<int>(h);
-  out.rgba.resize(size_t(w) * h * 4);
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.rgba.data() + size_t(y) * w * 4;
-  png_read_image(png, rows.data());
-  // stb_image counts a palette with a tRNS chunk as four channels, a grey or RGB one as its own.
-  out.alphaChannel = (type & PNG_COLOR_MASK_ALPHA) || (type == PNG_COLOR_TYPE_PALETTE && trns);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-bool isPng(std::string_view bytes) {
-  return bytes.size() >= 8 && !png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8);
-}
-#endif
-
-void finish(ImagePixels& out) {
-  const size_t n = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
-  out.opaque = !out.alphaChannel || allOpaque(out.rgba.data(), n);
-  if (!out.opaque) out.coverage = coverageOf(out.rgba.data(), out.width, out.height);
-}
-
 std::optional<ImagePixels> decode(std::string_view bytes, const std::string& what) {
   keepPixelBuffersApart();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
   // The header first (the headless reader's): an image over the limits is never decoded.
-  const auto size = readImageSize(bytes);
-  if (size && refuseImageSize(what, size->width, size->height)) return std::nullopt;
-#if defined(MALLDAY_LIBPNG)
-  if (isPng(bytes)) {
-    if (!size) return std::nullopt;  // no readable header: stb_image refuses it too
-    ImagePixels out;
-    std::vector<png_bytep> rows;
-    if (!decodePng(bytes, out, rows)) return std::nullopt;
-    finish(out);
-    return out;
-  }
-#endif
+  if (auto size = readImageSize(bytes); size && refuseImageSize(what, size->width, size->height))
+    return std::nullopt;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!data) return std::nullopt;
@@ -239,18 +155,17 @@ std::optional<ImagePixels> decode(std::string_view bytes, const std::string& wha
   out.rgba.assign(data, data + n * 4);
   stbi_image_free(data);
   out.alphaChannel = channels == 2 || channels == 4;
-  finish(out);
+  out.opaque = !out.alphaChannel || allOpaque(out.rgba.data(), n);
+  if (!out.opaque) out.coverage = coverageOf(out.rgba.data(), w, h);
   return out;
 }
 
 }  // namespace
 
 size_t decodeWorkBytes(size_t pixelBytes) {
-#if defined(MALLDAY_LIBPNG)
-  return pixelBytes;
-#else
+  // stb_image inflates the whole file (up to 4 bytes a pixel) before it makes the pixels, and
+  // the pixels are copied once more into ImagePixels after that buffer has gone.
   return 2 * pixelBytes;
-#endif
 }
 
 std::optional<ImagePixels> decodeImage(std::string_view bytes) {

@@ -57,8 +57,7 @@ bool refuseImageSize(const std::string& what, long long width, long long height)
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height);
 
 // The most memory a decode holds at once for an image of `pixelBytes` RGBA bytes, those
-// included: a PNG is read a row at a time straight into its pixels where libpng is built in;
-// stb_image (JPEG, and PNG elsewhere) holds its inflated rows or a copy beside them.
+// included (twice them: the decoder's inflated rows, or the copy kept, beside them).
 size_t decodeWorkBytes(size_t pixelBytes);
 
 // True when every alpha byte of the RGBA pixels is 255.

@@ -367,10 +367,11 @@ void notePeaks(Cache& c) {
 // go first (as when the images were asked for ahead), then the images asked for ahead most
 // lately (those a scene may never show: the next scenes'), then the 2x pixels on their way
 // back. An image let go here is decoded when asked for, as if it had never been asked for
-// ahead. Called whenever the cached textures grow or the budget shrinks.
-void keepAheadInBudget(Cache& c) {
-  evict(c, ahead(c));
-  while (c.stats.bytes + ahead(c) > c.budget && !c.order.empty()) {
+// ahead. Called whenever the cached textures grow or the budget shrinks, and with the `room`
+// an image decoded on the main thread will take, before it begins: its pixels count from then.
+void keepAheadInBudget(Cache& c, size_t room = 0) {
+  evict(c, ahead(c) + room);
+  while (c.stats.bytes + ahead(c) + room > c.budget && !c.order.empty()) {
     const std::shared_ptr<Job> job = std::move(c.order.back());
     c.order.pop_back();
     auto it = c.coming.find(job->path);
@@ -380,7 +381,7 @@ void keepAheadInBudget(Cache& c) {
     c.pool.cancel(*job);
     ++c.stats.droppedAhead;
   }
-  while (c.stats.bytes + ahead(c) > c.budget && !c.raising.empty()) {
+  while (c.stats.bytes + ahead(c) + room > c.budget && !c.raising.empty()) {
     const Raise raise = std::move(c.raising.back());
     c.raising.pop_back();
     c.raisingBytes -= raise.extra;
@@ -610,7 +611,7 @@ Ptr<Texture> loadTexture(const std::string& file) {
     if (texture) c.pool.cancel(*job);  // came with its 1x pixels: the 2x ones are not wanted
     if (!texture) {
       fromJob = true;
-      evict(c, ahead(c) + job->bytes);  // room for its pixels first, should they decode here
+      keepAheadInBudget(c, job->bytes);  // its pixels count from now, should they decode here
       if (auto pixels = c.pool.take(*job, c.stats)) {
         texture = scaled(renderer.upload(*pixels, path), source.scale);
         if (texture) {
@@ -620,12 +621,12 @@ Ptr<Texture> loadTexture(const std::string& file) {
       }
     }
   }
-  // Decoded here and now: counted among the decoders' bytes, with room made for its pixels
-  // first (only idle textures go for it, so nothing drawn changes).
+  // Decoded here and now: counted among the decoders' bytes, and its pixels in the budget from
+  // the start (idle textures, then images asked for ahead, make room for them first).
   auto loadNow = [&](const std::string& from) {
     if (!renderer.drawsPixels()) return renderer.loadImage(from);
     const size_t bytes = pixelBytesOf(from);
-    evict(c, ahead(c) + bytes);
+    keepAheadInBudget(c, bytes);
     return c.pool.decodeNow(bytes, [&] { return renderer.loadImage(from); });
   };
   if (!texture) {

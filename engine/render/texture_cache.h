@@ -73,7 +73,7 @@ size_t textureBudget();
 // an image asked for ahead waits on its worker while the decodes in flight leave it no room
 // (a later one that fits begins meanwhile); one larger than the bound decodes alone. A load
 // the frame needs now never waits for room, and is counted too.
-constexpr size_t kDecodeBound = size_t(24) << 20;
+constexpr size_t kDecodeBound = size_t(40) << 20;
 void setDecodeBound(size_t bytes);
 
 struct TextureCacheStats {
