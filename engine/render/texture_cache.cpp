@@ -46,8 +46,8 @@ struct Job {
 // What the decoders work in: every decode the cache makes counts the memory it holds at most
 // (decodeWorkBytes) from its start to its end, on whatever thread.
 struct DecodeLoad {
-  size_t bytes = 0;     // in flight now
-  size_t peak = 0;      // the most there ever were
+  size_t bytes = 0;          // in flight now
+  size_t peak = 0;           // the most there ever were
   unsigned long waited = 0;  // times a worker found no room for any image waiting
 };
 
@@ -106,9 +106,12 @@ class Pool {
     done_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
   }
   void dropQueued() {
-    std::lock_guard<std::mutex> lock(m_);
-    queue_.clear();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      queue_.clear();
+    }
     done_.notify_all();
+    work_.notify_all();  // waiting workers see the queue empty
   }
   // No worker begins `job` from now on (one that has begun it finishes, and its pixels go
   // with the last holder of the job).
@@ -183,11 +186,14 @@ class Pool {
       work_.wait(lock, [&] {
         if (stop_) return true;
         it = next();
-        if (it == queue_.end() && !queue_.empty() && !waiting) {
+        if (it != queue_.end()) return true;
+        if (queue_.empty()) {
+          waiting = false;
+        } else if (!waiting) {
           waiting = true;
           ++load_.waited;
         }
-        return it != queue_.end();
+        return false;
       });
       if (stop_) return;
       waiting = false;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_support.h"
@@ -50,6 +54,7 @@ class TextureCacheTest : public coretest::CoreTest {
   void TearDown() override {
     director().setRenderer(nullptr);
     eng::setTextureBudget(size_t(128) << 20);
+    eng::setDecodeBound(eng::kDecodeBound);
     eng::clearTextureCache();
     fs::remove_all(dir_);
     eng::setLogEcho(true);
@@ -466,6 +471,135 @@ TEST_F(TextureCacheTest, WithoutRoomATwoTimesImageComesWithIts1xPixels) {
   ASSERT_TRUE(only);
   EXPECT_EQ(only->pixelWidth(), 512);
   EXPECT_EQ(eng::textureCacheStats().lowered, 1u);
+}
+
+// ---------------------------------------------------------------- the decoders' memory
+
+const size_t kCost = eng::decodeWorkBytes(k1x);  // what decoding a 256 x 256 image holds
+
+// Images asked for ahead decode within the bound, however many workers there are: with room
+// for one at a time they go one after the other, and one larger than the bound still decodes
+// (alone).
+TEST_F(TextureCacheTest, DecodesAheadStayWithinTheBoundOfBytesInFlight) {
+  PixelRenderer r;
+  director().setRenderer(&r);
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back("i" + std::to_string(i) + ".png");
+    write(files.back(), 256, 256);
+  }
+  for (size_t bound : {kCost + kCost / 2, kCost - 1}) {
+    SCOPED_TRACE(bound);
+    eng::clearTextureCache();
+    eng::setDecodeBound(bound);
+    eng::preloadTextures(files);
+    eng::waitForPreloads();
+    eng::pumpTextureUploads(1000);
+    const auto s = eng::textureCacheStats();
+    EXPECT_EQ(s.preloaded, files.size());
+    EXPECT_EQ(s.peakDecodeBytes, kCost);
+    EXPECT_EQ(s.decodeBytes, 0u);
+  }
+}
+
+// Draws pixels, and holds the main thread's decode of "slow.png" until released: meanwhile
+// its bytes are in flight.
+struct HoldingRenderer : PixelRenderer {
+  eng::Ptr<eng::Texture> loadImage(const std::string& path) override {
+    if (path.ends_with("slow.png")) {
+      std::unique_lock<std::mutex> lock(m);
+      inside = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }
+    return PixelRenderer::loadImage(path);
+  }
+  void waitInside() {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return inside; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m);
+    released = true;
+    changed.notify_all();
+  }
+  std::mutex m;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+};
+
+template <class Pred>
+bool within5s(Pred pred) {
+  for (int i = 0; i < 500 && !pred(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pred();
+}
+
+// A decode the frame needs counts while it runs and never waits for room; an image asked for
+// ahead waits for room, and begins as soon as the decode in the way is done.
+TEST_F(TextureCacheTest, ALoadNeededNowNeverWaitsForRoomAndAWaitingDecodeBeginsWhenThereIsSome) {
+  HoldingRenderer r;
+  director().setRenderer(&r);
+  for (const char* f : {"slow.png", "ahead.png", "now.png", "later.png"}) write(f, 256, 256);
+  eng::setDecodeBound(kCost);
+  // A load (the loader's own thread stands for the main thread here) held in its decode.
+  eng::Ptr<eng::Texture> slow;
+  std::thread loading([&] { slow = eng::loadTexture("slow.png"); });
+  r.waitInside();
+  EXPECT_EQ(eng::textureCacheStats().decodeBytes, kCost);
+
+  // No room beside it: what is asked for ahead waits, not begun.
+  eng::preloadTextures({"ahead.png", "later.png"});
+  EXPECT_TRUE(within5s([] { return eng::textureCacheStats().decodeWaits > 0; }));
+  EXPECT_EQ(eng::textureCacheStats().decodeBytes, kCost);
+
+  // Loads needed now decode at once, over the bound: one asked for ahead and still waiting,
+  // and one never asked for.
+  for (const char* now : {"ahead.png", "now.png"}) {
+    SCOPED_TRACE(now);
+    auto t = eng::loadTexture(now);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width(), 256);
+  }
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.waitedOnLoad, 0u);
+  EXPECT_EQ(s.decodedOnLoad, 3u);  // with slow.png
+  EXPECT_EQ(s.peakDecodeBytes, 2 * kCost);
+  EXPECT_EQ(eng::texturesOnTheirWay(), 1u);  // later.png, still waiting
+
+  // The held decode ends: the waiting one begins.
+  r.release();
+  loading.join();
+  ASSERT_TRUE(slow);
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+  s = eng::textureCacheStats();
+  EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
+  EXPECT_EQ(s.preloaded, 2u);  // ahead.png, decoded on load, and later.png by a worker
+  EXPECT_EQ(s.decodedOnLoad, 3u);
+  EXPECT_EQ(s.decodeBytes, 0u);
+  EXPECT_EQ(s.peakDecodeBytes, 2 * kCost);
+}
+
+// A load decoded on the main thread counts in the budget from before its decode: images
+// waiting ahead make room for it then, not after it is there.
+TEST_F(TextureCacheTest, ALoadDecodedNowTakesItsRoomFromTheImagesAheadBeforeItsDecode) {
+  HoldingRenderer r;
+  director().setRenderer(&r);
+  for (const char* f : {"slow.png", "n1.png", "n2.png"}) write(f, 256, 256);
+  eng::setTextureBudget(2 * k1x);
+  eng::preloadTextures({"n1.png", "n2.png"});
+  eng::waitForPreloads();
+  std::thread loading([&] { eng::loadTexture("slow.png"); });
+  r.waitInside();
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.aheadBytes, k1x);  // n2 went before the decode began
+  EXPECT_EQ(s.droppedAhead, 1u);
+  r.release();
+  loading.join();
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes + s.aheadBytes, 2 * k1x);
+  EXPECT_EQ(s.peakWithAhead, 2 * k1x);
 }
 
 }  // namespace
