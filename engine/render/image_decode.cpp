@@ -138,6 +138,136 @@ bool refuseImageSize(const std::string& what, long long width, long long height)
 
 namespace {
 
+// The usual picture, an 8-bit RGB or RGBA PNG that is not interlaced, is inflated straight into
+// the buffer its pixels end in, and its rows are unfiltered (and widened to RGBA) in place:
+// the decode holds its pixels and nothing of their size beside them. stb_image would hold the
+// inflated file and the pixels at once, and they would be copied once more. The pixels are
+// stb_image's exactly; anything else (palettes, grey, 16 bits, transparency chunks,
+// interlacing, and files that do not read cleanly) goes to stb_image as ever.
+uint32_t be32(std::string_view b, size_t at) {
+  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+         uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+}
+
+uint8_t paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// One row of `width` pixels of `channels` bytes from `src` (its filter byte first) into RGBA
+// at `dst`, `prior` the row above in RGBA (null for the first). `dst` may lie before `src` in
+// the same buffer: each pixel is read whole before it is written.
+template <int channels, class Predict>
+void unfilterPixels(const uint8_t* src, uint8_t* dst, const uint8_t* prior, uint32_t width,
+                    Predict predict) {
+  for (uint32_t x = 0; x < width; ++x, src += channels, dst += 4) {
+    uint8_t in[channels];
+    for (int ch = 0; ch < channels; ++ch) in[ch] = src[ch];
+    for (int ch = 0; ch < channels; ++ch) {
+      const int a = x ? dst[ch - 4] : 0, b = prior[4 * x + ch], c = x ? prior[4 * x + ch - 4] : 0;
+      dst[ch] = uint8_t(in[ch] + predict(a, b, c));
+    }
+    if (channels == 3) dst[3] = 255;
+  }
+}
+
+// False for an unknown filter. The first row has a row of zeros above it.
+template <int channels>
+bool unfilterRow(const uint8_t* src, uint8_t* dst, const uint8_t* prior, uint32_t width,
+                 const uint8_t* zeros) {
+  const uint8_t filter = *src++;
+  if (!prior) prior = zeros;
+  switch (filter) {
+    case 0:
+      unfilterPixels<channels>(src, dst, prior, width, [](int, int, int) { return 0; });
+      break;
+    case 1:
+      unfilterPixels<channels>(src, dst, prior, width, [](int a, int, int) { return a; });
+      break;
+    case 2:
+      unfilterPixels<channels>(src, dst, prior, width, [](int, int b, int) { return b; });
+      break;
+    case 3:
+      unfilterPixels<channels>(src, dst, prior, width,
+                               [](int a, int b, int) { return (a + b) >> 1; });
+      break;
+    case 4:
+      unfilterPixels<channels>(src, dst, prior, width, paeth);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// True with `out` filled when `bytes` is such a PNG and reads cleanly.
+bool decodePngInPlace(std::string_view bytes, ImagePixels& out) {
+  if (bytes.size() < 33 || bytes.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) ||
+      be32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR")
+    return false;
+  const uint32_t w = be32(bytes, 16), h = be32(bytes, 20);
+  const uint8_t depth = uint8_t(bytes[24]), type = uint8_t(bytes[25]);
+  if (w == 0 || h == 0 || depth != 8 || (type != 2 && type != 6) || bytes[26] || bytes[27] ||
+      bytes[28])
+    return false;
+  // The chunks up to IEND: the compressed pixels, and nothing that changes them.
+  std::vector<std::string_view> idat;
+  size_t at = 33;
+  for (;;) {
+    if (at + 12 > bytes.size()) return false;
+    const size_t length = be32(bytes, at);
+    const std::string_view kind = bytes.substr(at + 4, 4);
+    if (length > bytes.size() - at - 12) return false;
+    if (kind == "IEND") break;
+    if (kind == "IDAT") {
+      idat.push_back(bytes.substr(at + 8, length));
+    } else if (!(kind[0] & 0x20) || kind == "tRNS" || kind == "CgBI") {
+      return false;  // a critical chunk of another kind, or one that makes pixels see-through
+    }
+    at += length + 12;
+  }
+  std::string joined;
+  std::string_view packed = idat.size() == 1 ? idat[0] : std::string_view();
+  if (idat.size() != 1) {
+    for (std::string_view part : idat) joined += part;
+    packed = joined;
+  }
+  if (packed.empty() || packed.size() > size_t(INT32_MAX)) return false;
+  const int channels = type == 6 ? 4 : 3;
+  const size_t rowBytes = size_t(w) * channels + 1, raw = rowBytes * h;
+  const size_t pixels = size_t(w) * h * 4;
+  if (raw > size_t(INT32_MAX)) return false;
+  // RGBA rows are unfiltered onto themselves, one byte a row forward; RGB ones are inflated
+  // at the end of the buffer, so that the wider rows written from its start never reach the
+  // rows still to be read.
+  const size_t size = std::max(raw, pixels), start = size - raw;
+  out.rgba.resize(size);
+  uint8_t* buffer = out.rgba.data();
+  if (stbi_zlib_decode_buffer(reinterpret_cast<char*>(buffer + start), int(raw), packed.data(),
+                              int(packed.size())) != int(raw))
+    return false;
+  const std::vector<uint8_t> zeros(size_t(w) * 4, 0);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = buffer + start + y * rowBytes;
+    uint8_t* dst = buffer + size_t(y) * w * 4;
+    const uint8_t* prior = y ? dst - size_t(w) * 4 : nullptr;
+    if (!(channels == 4 ? unfilterRow<4>(src, dst, prior, w, zeros.data())
+                        : unfilterRow<3>(src, dst, prior, w, zeros.data())))
+      return false;
+  }
+  out.rgba.resize(pixels);
+  out.width = int(w);
+  out.height = int(h);
+  out.alphaChannel = channels == 4;
+  return true;
+}
+
+void finish(ImagePixels& out) {
+  const size_t n = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
+  out.opaque = !out.alphaChannel || allOpaque(out.rgba.data(), n);
+  if (!out.opaque) out.coverage = coverageOf(out.rgba.data(), out.width, out.height);
+}
+
 std::optional<ImagePixels> decode(std::string_view bytes, const std::string& what) {
   keepPixelBuffersApart();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
@@ -145,6 +275,10 @@ std::optional<ImagePixels> decode(std::string_view bytes, const std::string& wha
   // The header first (the headless reader's): an image over the limits is never decoded.
   if (auto size = readImageSize(bytes); size && refuseImageSize(what, size->width, size->height))
     return std::nullopt;
+  if (ImagePixels out; decodePngInPlace(bytes, out)) {
+    finish(out);
+    return out;
+  }
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!data) return std::nullopt;
@@ -155,18 +289,11 @@ std::optional<ImagePixels> decode(std::string_view bytes, const std::string& wha
   out.rgba.assign(data, data + n * 4);
   stbi_image_free(data);
   out.alphaChannel = channels == 2 || channels == 4;
-  out.opaque = !out.alphaChannel || allOpaque(out.rgba.data(), n);
-  if (!out.opaque) out.coverage = coverageOf(out.rgba.data(), w, h);
+  finish(out);
   return out;
 }
 
 }  // namespace
-
-size_t decodeWorkBytes(size_t pixelBytes) {
-  // stb_image inflates the whole file (up to 4 bytes a pixel) before it makes the pixels, and
-  // the pixels are copied once more into ImagePixels after that buffer has gone.
-  return 2 * pixelBytes;
-}
 
 std::optional<ImagePixels> decodeImage(std::string_view bytes) {
   return decode(bytes, "image data");

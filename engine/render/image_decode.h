@@ -43,6 +43,9 @@ struct ImagePixels {
 
 // Null for anything that is not a readable PNG or JPEG, and for an image larger than the
 // limits below (refused from its header, before any pixel is decoded, with one log line).
+// An 8-bit RGB or RGBA PNG, not interlaced (every image of the game's), is inflated into the
+// very buffer of its pixels and unfiltered there: its decode holds little more than its
+// pixels. Other images go through stb_image, which holds up to twice their pixels at once.
 std::optional<ImagePixels> decodeImage(std::string_view bytes);
 std::optional<ImagePixels> decodeImageFile(const std::string& path);
 
@@ -55,10 +58,6 @@ constexpr size_t kMaxImageBytes = size_t{64} << 20;
 bool refuseImageSize(const std::string& what, long long width, long long height);
 // The coverage of RGBA pixels.
 std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int height);
-
-// The most memory a decode holds at once for an image of `pixelBytes` RGBA bytes, those
-// included (twice them: the decoder's inflated rows, or the copy kept, beside them).
-size_t decodeWorkBytes(size_t pixelBytes);
 
 // True when every alpha byte of the RGBA pixels is 255.
 bool allOpaque(const uint8_t* rgba, size_t pixels);

@@ -43,8 +43,8 @@ struct Job {
   bool done = false;
 };
 
-// What the decoders work in: every decode the cache makes counts the memory it holds at most
-// (decodeWorkBytes) from its start to its end, on whatever thread.
+// What the decoders work in: every decode the cache makes counts the pixel bytes it makes (from
+// the file's header) from its start to its end, on whatever thread.
 struct DecodeLoad {
   size_t bytes = 0;          // in flight now
   size_t peak = 0;           // the most there ever were
@@ -91,10 +91,9 @@ class Pool {
   // Runs `decode` (of an image of `pixelBytes`) on this thread at once, counted in flight.
   template <class F>
   auto decodeNow(size_t pixelBytes, F&& decode) -> decltype(decode()) {
-    const size_t work = decodeWorkBytes(pixelBytes);
-    begin(work);
+    begin(pixelBytes);
     auto result = decode();
-    end(work);
+    end(pixelBytes);
     return result;
   }
   bool done(const Job& job) {
@@ -172,7 +171,7 @@ class Pool {
         dropped = true;
         continue;
       }
-      if (load_.bytes == 0 || load_.bytes + decodeWorkBytes((*it)->bytes) <= bound_) break;
+      if (load_.bytes == 0 || load_.bytes + (*it)->bytes <= bound_) break;
       ++it;
     }
     if (dropped) done_.notify_all();
@@ -200,7 +199,7 @@ class Pool {
       std::shared_ptr<Job> job = std::move(*it);
       queue_.erase(it);
       job->taken = true;
-      const size_t work = decodeWorkBytes(job->bytes);
+      const size_t work = job->bytes;
       load_.bytes += work;
       load_.peak = std::max(load_.peak, load_.bytes);
       ++busy_;
@@ -238,9 +237,8 @@ class Pool {
   }
   template <class F>
   auto decodeNow(size_t pixelBytes, F&& decode) -> decltype(decode()) {
-    const size_t work = decodeWorkBytes(pixelBytes);
-    load_.bytes = work;
-    load_.peak = std::max(load_.peak, work);
+    load_.bytes = pixelBytes;
+    load_.peak = std::max(load_.peak, pixelBytes);
     auto result = decode();
     load_.bytes = 0;
     return result;

@@ -68,12 +68,12 @@ unsigned textureCacheGeneration();
 void setTextureBudget(size_t bytes);
 size_t textureBudget();
 
-// The memory the image decoders may hold at once (default kDecodeBound), counted from the
-// header before each decode begins, pixels and the decoder's own buffers (decodeWorkBytes):
-// an image asked for ahead waits on its worker while the decodes in flight leave it no room
-// (a later one that fits begins meanwhile); one larger than the bound decodes alone. A load
-// the frame needs now never waits for room, and is counted too.
-constexpr size_t kDecodeBound = size_t(40) << 20;
+// The pixel bytes the image decoders may make at once (default kDecodeBound), counted from the
+// header before each decode begins: an image asked for ahead waits on its worker while the
+// decodes in flight leave it no room (a later one that fits begins meanwhile), and one larger
+// than the bound decodes alone, so that large images asked for ahead decode one after the
+// other. A load the frame needs now never waits for room, and is counted too.
+constexpr size_t kDecodeBound = size_t(24) << 20;
 void setDecodeBound(size_t bytes);
 
 struct TextureCacheStats {
@@ -97,8 +97,8 @@ struct TextureCacheStats {
   unsigned long waitedOnLoad = 0;
   // Loads that uploaded an image decoded ahead themselves (the frames had not yet).
   unsigned long uploadedOnLoad = 0;
-  // The decoders' memory now and at its most (see setDecodeBound), and the times a worker
-  // found images waiting for it and no room to begin any.
+  // The pixel bytes being decoded now and the most at once (see setDecodeBound), and the times
+  // a worker found images waiting for it and no room to begin any.
   size_t decodeBytes = 0;
   size_t peakDecodeBytes = 0;
   unsigned long decodeWaits = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core_support.h"
@@ -334,6 +335,89 @@ TEST(ImageDecode, PixelsAndWhetherAnyIsTransparent) {
     EXPECT_FALSE(eng::allOpaque(many.data(), 17)) << at;
     many[at * 4 + 3] = 255;
   }
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string body = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+  return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
+}
+
+// A PNG of 8-bit RGB or RGBA rows already filtered (a filter byte first each), its compressed
+// data cut into `parts` IDAT chunks, with `extra` chunks after the header.
+std::string pngOf(int w, int h, int channels, const std::string& rows, int parts = 1,
+                  const std::string& extra = "") {
+  uLongf size = compressBound(uLong(rows.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+  packed.resize(size);
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  std::string out =
+      std::string("\x89PNG\r\n\x1a\n", 8) +
+      pngChunk("IHDR", be32(w) + be32(h) + std::string{8, char(channels == 4 ? 6 : 2), 0, 0, 0}) +
+      extra;
+  const size_t piece = (packed.size() + parts - 1) / parts;
+  for (size_t at = 0; at < packed.size(); at += piece)
+    out += pngChunk("IDAT", packed.substr(at, piece));
+  return out + pngChunk("IEND", "");
+}
+
+// The rows of the pixels, each with the filters in turn: none, sub, up, average, Paeth.
+std::string filteredRows(int w, int h, int channels, const std::vector<uint8_t>& px) {
+  const size_t stride = size_t(w) * channels, n = size_t(channels);
+  std::string rows;
+  for (int y = 0; y < h; ++y) {
+    const int filter = y % 5;
+    rows += char(filter);
+    for (size_t i = 0; i < stride; ++i) {
+      const uint8_t* row = &px[y * stride];
+      const int a = i >= n ? row[i - n] : 0, b = y ? row[i - stride] : 0,
+                c = y && i >= n ? row[i - stride - n] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      rows += char(uint8_t(row[i] - predicted[filter]));
+    }
+  }
+  return rows;
+}
+
+// Every filter, RGB and RGBA, in one IDAT or several, odd sizes: the pixels as they were
+// encoded. Damaged files are refused, and a file with a transparent colour is read with it.
+TEST(ImageDecode, FilteredRowsReadBackExactly) {
+  for (int channels : {3, 4})
+    for (auto [w, h, parts] : {std::tuple{1, 1, 1}, {7, 11, 1}, {33, 10, 4}, {64, 5, 3}}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, " << w << " x " << h);
+      std::vector<uint8_t> px(size_t(w) * h * channels);
+      for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 37 + i / 7 * 11) ^ (i >> 3));
+      auto image = eng::decodeImage(pngOf(w, h, channels, filteredRows(w, h, channels, px), parts));
+      ASSERT_TRUE(image);
+      std::vector<uint8_t> want;
+      for (size_t i = 0; i < px.size(); i += channels) {
+        want.insert(want.end(), px.begin() + i, px.begin() + i + 3);
+        want.push_back(channels == 4 ? px[i + 3] : 255);
+      }
+      EXPECT_EQ(image->rgba, want);
+      EXPECT_EQ(image->alphaChannel, channels == 4);
+    }
+
+  const std::vector<uint8_t> grey(4 * 3 * 3, 90);
+  const std::string rows = filteredRows(4, 3, 3, grey), good = pngOf(4, 3, 3, rows);
+  std::string badFilter = rows;
+  badFilter[0] = 5;
+  for (const std::string& bad : {good.substr(0, good.size() - 20),  // IDAT cut short
+                                 good.substr(0, 33),                // nothing after the header
+                                 pngOf(4, 3, 3, badFilter), pngOf(4, 3, 3, rows.substr(0, 20))})
+    EXPECT_FALSE(eng::decodeImage(bad));
+  auto keyed =
+      eng::decodeImage(pngOf(4, 3, 3, rows, 1, pngChunk("tRNS", std::string{0, 90, 0, 90, 0, 90})));
+  ASSERT_TRUE(keyed);
+  EXPECT_EQ(keyed->rgba[3], 0);  // the colour of every pixel here
 }
 
 }  // namespace

@@ -475,7 +475,7 @@ TEST_F(TextureCacheTest, WithoutRoomATwoTimesImageComesWithIts1xPixels) {
 
 // ---------------------------------------------------------------- the decoders' memory
 
-const size_t kCost = eng::decodeWorkBytes(k1x);  // what decoding a 256 x 256 image holds
+const size_t kCost = k1x;  // what decoding a 256 x 256 image makes
 
 // Images asked for ahead decode within the bound, however many workers there are: with room
 // for one at a time they go one after the other, and one larger than the bound still decodes
