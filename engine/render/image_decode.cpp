@@ -200,11 +200,26 @@ bool unfilterRow(const uint8_t* src, uint8_t* dst, const uint8_t* prior, uint32_
   return true;
 }
 
+bool isPng(std::string_view bytes) {
+  return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+}
+
+// Whether every chunk of a PNG up to IEND lies within the bytes. stb_image refuses a file
+// whose chunk runs past its end only after it has allocated what the chunk claims (2 GB for
+// a few hundred bytes): such a file is refused here first, with the same answer.
+bool pngChunksFit(std::string_view bytes) {
+  for (size_t at = 8;;) {
+    if (at + 12 > bytes.size()) return false;
+    const size_t length = be32(bytes, at);
+    if (length > bytes.size() - at - 12) return false;
+    if (bytes.substr(at + 4, 4) == "IEND") return true;
+    at += length + 12;
+  }
+}
+
 // True with `out` filled when `bytes` is such a PNG and reads cleanly.
 bool decodePngInPlace(std::string_view bytes, ImagePixels& out) {
-  if (bytes.size() < 33 || bytes.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) ||
-      be32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR")
-    return false;
+  if (bytes.size() < 33 || be32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR") return false;
   const uint32_t w = be32(bytes, 16), h = be32(bytes, 20);
   const uint8_t depth = uint8_t(bytes[24]), type = uint8_t(bytes[25]);
   if (w == 0 || h == 0 || depth != 8 || (type != 2 && type != 6) || bytes[26] || bytes[27] ||
@@ -275,9 +290,12 @@ std::optional<ImagePixels> decode(std::string_view bytes, const std::string& wha
   // The header first (the headless reader's): an image over the limits is never decoded.
   if (auto size = readImageSize(bytes); size && refuseImageSize(what, size->width, size->height))
     return std::nullopt;
-  if (ImagePixels out; decodePngInPlace(bytes, out)) {
-    finish(out);
-    return out;
+  if (isPng(bytes)) {
+    if (!pngChunksFit(bytes)) return std::nullopt;
+    if (ImagePixels out; decodePngInPlace(bytes, out)) {
+      finish(out);
+      return out;
+    }
   }
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 4);
