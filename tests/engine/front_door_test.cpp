@@ -186,12 +186,37 @@ TEST(FrontDoor, OpaqueImagesAtFullOpacityAreCopiedNotBlended) {
   }
 }
 
+// An image of 4 x 4 tiles (128 texels a side) whose cells are given row by row: '.' empty,
+// 's' something shows, 'o' opaque; `alike`: every texel the same colour.
+struct TiledTexture : eng::SizedTexture {
+  TiledTexture(const char* cells, bool alike = false) : SizedTexture(128, 128) {
+    auto c = std::make_shared<eng::Coverage>();
+    c->width = c->height = 128;
+    c->cols = c->rows = 4;
+    for (const char* p = cells; *p; ++p) c->cells.push_back(*p == 'o' ? 2 : *p == 's' ? 1 : 0);
+    c->uniform = alike;
+    coverage_ = c;
+  }
+};
+
 TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
   // A 64-texel opaque image drawn at 100 units a side (scaled: never cut into tiles) covers
   // what lies inside it two pixels in from its edges, with two pixels to spare: either may
   // be rounded or filtered a little past its edges.
   OpaqueTexture solid;
   eng::SizedTexture seeThrough(64, 64);
+  // A framed picture popping in at 1.5 times: its opaque middle (2 x 2 tiles, texels 32 to
+  // 96, design 148 to 244 from a corner at 100) hides what lies under it, but for a rim of
+  // two texels (3 units) and two pixels where the frame's see-through tiles begin: 153 to
+  // 239, for a quad that may itself reach two pixels past its edges.
+  TiledTexture framed(
+      "ssss"
+      "soos"
+      "soos"
+      "ssss");
+  Quad mirrored = box(100, 100, 192, 192);
+  std::swap(mirrored.v[0].uv, mirrored.v[1].uv);
+  std::swap(mirrored.v[2].uv, mirrored.v[3].uv);
   const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
   struct Case {
     const char* name;
@@ -238,6 +263,29 @@ TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
        over,
        {},
        false},
+      {"under a scaled frame's middle",
+       box(160, 160, 70, 70),
+       box(100, 100, 192, 192),
+       &framed,
+       over,
+       {},
+       true},
+      {"just inside its rim",
+       box(155, 155, 82, 82),
+       box(100, 100, 192, 192),
+       &framed,
+       over,
+       {},
+       true},
+      {"into its rim", box(154, 155, 82, 82), box(100, 100, 192, 192), &framed, over, {}, false},
+      {"under its faded middle",
+       box(160, 160, 70, 70),
+       box(100, 100, 192, 192, 254),
+       &framed,
+       over,
+       {},
+       false},
+      {"under its mirrored middle", box(160, 160, 70, 70), mirrored, &framed, over, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,62 +344,8 @@ TEST(FrontDoor, ImagesShownTexelForPixelGoAsTheirTilesThatStillShow) {
   EXPECT_NEAR(r.frameStats().pixels, 64 * 64 + 64 * 64, 0.01);
 }
 
-// An image of 4 x 4 tiles (128 texels a side) whose cells are given row by row: '.' empty,
-// 's' something shows, 'o' opaque; `alike`: every texel the same colour.
-struct TiledTexture : eng::SizedTexture {
-  TiledTexture(const char* cells, bool alike = false) : SizedTexture(128, 128) {
-    auto c = std::make_shared<eng::Coverage>();
-    c->width = c->height = 128;
-    c->cols = c->rows = 4;
-    for (const char* p = cells; *p; ++p) c->cells.push_back(*p == 'o' ? 2 : *p == 's' ? 1 : 0);
-    c->uniform = alike;
-    coverage_ = c;
-  }
-};
-
-TEST(FrontDoor, ScaledImagesHideWhatIsUnderTheirOpaqueTilesAndOneColourLayersAreCut) {
-  // A framed picture popping in at 1.5 times: its opaque middle (2 x 2 tiles, texels 32 to
-  // 96, design 148 to 244 from a corner at 100) hides what lies under it, but for a rim of
-  // two texels (3 units) and two pixels where the frame's see-through tiles begin: 153 to
-  // 239, for a quad that may itself reach two pixels past its edges.
-  TiledTexture framed(
-      "ssss"
-      "soos"
-      "soos"
-      "ssss");
-  eng::SizedTexture below(64, 64);
-  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
-  struct Case {
-    const char* name;
-    Quad under;
-    Quad framedAt;
-    bool hidden;
-  } cases[] = {
-      {"under the middle", box(160, 160, 70, 70), box(100, 100, 192, 192), true},
-      {"just inside the rim", box(155, 155, 82, 82), box(100, 100, 192, 192), true},
-      {"into the rim", box(154, 155, 82, 82), box(100, 100, 192, 192), false},
-      {"under its faded middle", box(160, 160, 70, 70), box(100, 100, 192, 192, 254), false},
-      {"under the middle, mirrored: kept", box(160, 160, 70, 70),
-       [] {
-         Quad q = box(100, 100, 192, 192);
-         std::swap(q.v[0].uv, q.v[1].uv);
-         std::swap(q.v[2].uv, q.v[3].uv);
-         return q;
-       }(),
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Hooks r;
-    r.beginFrame({});
-    r.drawQuad(&below, c.under, over);
-    r.drawQuad(&framed, c.framedAt, over);
-    r.endFrame();
-    EXPECT_EQ(r.frameStats().culledHidden, c.hidden ? 1u : 0u);
-    EXPECT_EQ(r.drawn.back().texture, &framed);
-  }
-
-  // A see-through layer of one colour, stretched 1.5 times over (0, 0)-(192, 96): cut on
+TEST(FrontDoor, LayersOfOneColourAreCutIntoPiecesHoweverTheyAreScaled) {
+  // A see-through layer of one colour, stretched 1.5 times over (0, 0)-(192, 192): cut on
   // whole pixels into pieces of 32 a side at most, each showing the whole layer's texels
   // (stretched as the whole is), joined again along a row. A later opaque copy hides the
   // pieces under it: the rows go on either side of it.
@@ -362,6 +356,7 @@ TEST(FrontDoor, ScaledImagesHideWhatIsUnderTheirOpaqueTilesAndOneColourLayersAre
       "ssss",
       true);
   OpaqueTexture solid;
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
   Hooks r;
   r.beginFrame({});
   r.drawQuad(&dim, box(0, 0, 192, 192), over);
