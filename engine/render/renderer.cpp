@@ -521,8 +521,9 @@ void Renderer::coverOpaqueTiles(const Texture& texture, const Quad& q, Pending& 
     const float top = std::max<float>(r * tile, vt), bot = std::min({(r + 1.0f) * tile, h, vb});
     return b - a >= 2 * kRim && bot - top >= 2 * kRim;
   };
-  const PixelBox seen = pixelBox(visibleRect().minX(), visibleRect().minY(), visibleRect().maxX(),
-                                 visibleRect().maxY(), 0, false);
+  // What it covers, within the pixels a backend's clip keeps whichever way it rounds.
+  const Rect v = visibleRect();
+  const PixelBox seen = pixelBox(v.minX(), v.minY(), v.maxX(), v.maxY(), 0, true);
   const int c0 = std::max(0, static_cast<int>(u0) / tile);
   const int c1 = std::min(cov->cols, static_cast<int>(std::ceil(u1)) / tile + 1);
   const int r0 = std::max(0, static_cast<int>(vt) / tile);

@@ -286,6 +286,8 @@ TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
        {},
        false},
       {"under its mirrored middle", box(160, 160, 70, 70), mirrored, &framed, over, {}, false},
+      {"under its middle clipped between pixels", box(160, 160, 70, 67.6f), box(100, 100, 192, 192),
+       &framed, over, Rect(0, 0, 1024, 229.5f), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
