@@ -470,7 +470,8 @@ bool Renderer::drawAlike(const Texture* texture, const Quad& q, BlendFunc blend)
   if (std::fabs(x1 - x0 - texelsU) <= 1 && std::fabs(y1 - y0 - texelsV) <= 1) return false;
   // Edges on multiples of a tile, within what the target shows (its edges rounded out).
   const Rect seen = visibleRect();
-  auto edges = [tile](float lo, float hi, float seenLo, float seenHi) {
+  auto edges = [](float lo, float hi, float seenLo, float seenHi) {
+    const int tile = Coverage::kTile;
     std::vector<float> e;
     lo = std::max(lo, std::floor(seenLo));
     hi = std::min(hi, std::ceil(seenHi));
