@@ -292,11 +292,12 @@ std::optional<ImagePixels> decode(std::string_view bytes, const std::string& wha
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   int w = 0, h = 0, channels = 0;
   // The header first (the headless reader's): an image over the limits is never decoded.
-  if (auto size = readImageSize(bytes); size && refuseImageSize(what, size->width, size->height))
-    return std::nullopt;
+  const auto size = readImageSize(bytes);
+  if (size && refuseImageSize(what, size->width, size->height)) return std::nullopt;
   if (isPng(bytes)) {
     if (!pngChunksFit(bytes)) return std::nullopt;
-    if (ImagePixels out; decodePngInPlace(bytes, out)) {
+    // Only with a size read from the header (and so within the limits) is a buffer made for it.
+    if (ImagePixels out; size && decodePngInPlace(bytes, out)) {
       finish(out);
       return out;
     }
