@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -95,6 +96,9 @@ std::shared_ptr<const Coverage> coverageOf(const uint8_t* rgba, int width, int h
     }
   }
   c->cells.resize(most.size());
+  c->uniform = true;  // every texel the first one (most images differ within a few)
+  for (size_t i = 4, n = size_t(width) * height * 4; i < n && c->uniform; i += 4)
+    c->uniform = std::memcmp(rgba + i, rgba, 4) == 0;
   for (size_t i = 0; i < most.size(); ++i) {
     c->cells[i] = least[i] == 255 ? 2 : most[i] ? 1 : 0;
     if (!most[i]) c->someEmpty = true;

@@ -24,6 +24,9 @@ struct Coverage {
   int cols = 0, rows = 0;
   std::vector<uint8_t> cells;  // rows top first; 0: empty, 1: something shows, 2: opaque
   bool someEmpty = false;      // some tile shows nothing
+  // Every texel is the same colour (a see-through dim layer): however it is scaled, any
+  // part of it shows that colour, so it can be cut anywhere.
+  bool uniform = false;
   // All tiles empty (a canvas just cleared).
   static std::shared_ptr<Coverage> empty(int width, int height);
   // Texels [x0, x1) x [y0, y1) (rows from the top) may show something now.

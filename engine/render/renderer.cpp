@@ -213,6 +213,7 @@ PixelBox Renderer::pixelBox(float x0, float y0, float x1, float y1, float margin
 
 void Renderer::beginFrame(Color4B clearColor) {
   pending_.clear();
+  coverBoxes_.clear();
   held_.clear();
   runs_ = 0;
   targets_.clear();
@@ -246,6 +247,9 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
   const Coverage* cov = texture ? texture->coverage() : nullptr;
   const bool tiles = deferring() ? cov || (texture && texture->opaque()) : cov && cov->someEmpty;
   if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, *q, blend)) return;
+  if (deferring() && cov && cov->uniform && clearLeavesDestination(blend) &&
+      drawAlike(texture, *q, blend))
+    return;
   submit(texture, *q, blend, -1, false);
 }
 
@@ -303,6 +307,8 @@ void Renderer::submit(const Texture* texture, const Quad& quad, BlendFunc blend,
     const bool copy = blend == BlendFunc::DISABLE;
     if (upright(quad) && (run >= 0 ? opaqueTile && solid && (copy || over) : copy))
       p.covers = pixelBox(x0, y0, x1, y1, run >= 0 ? 0 : -kMarginPx, true);
+    else if (run < 0 && solid && over && texture && texture->coverage())
+      coverOpaqueTiles(*texture, quad, p);
   }
   pending_.push_back(p);
 }
@@ -449,6 +455,114 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
   return true;
 }
 
+bool Renderer::drawAlike(const Texture* texture, const Quad& q, BlendFunc blend) {
+  // Every texel is alike, so wherever the quad is cut each piece shows the colour the whole
+  // would have there. Only a quad on whole target pixels is cut, on whole pixels (where a
+  // backend puts a quad on whole pixels of its own, it has moved it there already): the
+  // pieces then change exactly the whole's pixels. Each piece keeps the whole's texture
+  // co-ordinates and is smaller than the texels it shows: stretched as the whole is, never
+  // copied texel for pixel, which a backend may blend by other arithmetic.
+  const Target& t = target();
+  if (!powerOfTwo(t.pxX) || !powerOfTwo(t.pxY) || !isPlainRectangle(q)) return false;
+  const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
+  const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
+  const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;
+  auto exact = [](float a) { return a == std::round(a) && std::fabs(a) < (1 << 22); };
+  if (!(exact(x0) && exact(x1) && exact(y0) && exact(y1) && x1 > x0 && y1 > y0)) return false;
+  if (!(br.uv.x > bl.uv.x && bl.uv.y > tl.uv.y)) return false;  // in its own orientation
+  const int tile = Coverage::kTile;
+  const float texelsU = (br.uv.x - bl.uv.x) * static_cast<float>(texture->pixelWidth());
+  const float texelsV = (bl.uv.y - tl.uv.y) * static_cast<float>(texture->pixelHeight());
+  if (texelsU < 2 * tile || texelsV < 2 * tile) return false;
+  if (std::fabs(x1 - x0 - texelsU) <= 1 && std::fabs(y1 - y0 - texelsV) <= 1) return false;
+  // Edges on multiples of a tile, within what the target shows (its edges rounded out).
+  const Rect seen = visibleRect();
+  auto edges = [tile](float lo, float hi, float seenLo, float seenHi) {
+    std::vector<float> e;
+    lo = std::max(lo, std::floor(seenLo));
+    hi = std::min(hi, std::ceil(seenHi));
+    if (lo >= hi) return e;
+    e.push_back(lo);
+    for (float k = (std::floor(lo / tile) + 1) * tile; k < hi; k += tile) e.push_back(k);
+    e.push_back(hi);
+    return e;
+  };
+  const std::vector<float> cols = edges(x0, x1, seen.minX() * t.pxX, seen.maxX() * t.pxX);
+  const std::vector<float> rows = edges(y0, y1, seen.minY() * t.pxY, seen.maxY() * t.pxY);
+  ++frame_.trimmed;
+  ++total_.trimmed;
+  for (size_t j = 0; j + 1 < rows.size(); ++j) {
+    const int run = runs_++;
+    for (size_t i = 0; i + 1 < cols.size(); ++i) {
+      Quad piece = q;
+      const float left = cols[i] / t.pxX, right = cols[i + 1] / t.pxX;
+      const float bottom = rows[j] / t.pxY, top = rows[j + 1] / t.pxY;
+      piece.v[0].pos = {left, bottom};
+      piece.v[1].pos = {right, bottom};
+      piece.v[2].pos = {right, top};
+      piece.v[3].pos = {left, top};
+      submit(texture, piece, blend, run, false);
+    }
+  }
+  return true;
+}
+
+void Renderer::coverOpaqueTiles(const Texture& texture, const Quad& q, Pending& p) {
+  // Drawn whole (scaled, say), an image still hides what is below its opaque tiles, all but
+  // a rim where a tile borders one that is not opaque: two texels (a backend filters from
+  // the next texel, or rounds its stretch by half of one) and the usual pixels.
+  const Coverage* cov = texture.coverage();
+  if (!isPlainRectangle(q)) return;
+  const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
+  if (!(br.pos.x > bl.pos.x && tl.pos.y > bl.pos.y && br.uv.x > bl.uv.x && bl.uv.y > tl.uv.y))
+    return;
+  const Target& t = target();
+  const float w = static_cast<float>(cov->width), h = static_cast<float>(cov->height);
+  const float u0 = bl.uv.x * w, u1 = br.uv.x * w;  // texels, rows from the top
+  const float vt = tl.uv.y * h, vb = bl.uv.y * h;
+  const float pxU = (br.pos.x - bl.pos.x) * t.pxX / (u1 - u0);  // target pixels a texel
+  const float pxV = (tl.pos.y - bl.pos.y) * t.pxY / (vb - vt);
+  if (!(pxU >= 0.5f && pxV >= 0.5f && pxU < 1e4f && pxV < 1e4f)) return;
+  const int tile = Coverage::kTile;
+  constexpr float kRim = 2;  // texels
+  // Tile (c, r) is opaque and shows at least a few texels along the side it shares.
+  auto opaque = [&](int c, int r) {
+    if (c < 0 || r < 0 || c >= cov->cols || r >= cov->rows || !cov->opaque(c, r)) return false;
+    const float a = std::max<float>(c * tile, u0), b = std::min({(c + 1.0f) * tile, w, u1});
+    const float top = std::max<float>(r * tile, vt), bot = std::min({(r + 1.0f) * tile, h, vb});
+    return b - a >= 2 * kRim && bot - top >= 2 * kRim;
+  };
+  // What it covers, within the pixels a backend's clip keeps whichever way it rounds.
+  const Rect v = visibleRect();
+  const PixelBox seen = pixelBox(v.minX(), v.minY(), v.maxX(), v.maxY(), 0, true);
+  const int c0 = std::max(0, static_cast<int>(u0) / tile);
+  const int c1 = std::min(cov->cols, static_cast<int>(std::ceil(u1)) / tile + 1);
+  const int r0 = std::max(0, static_cast<int>(vt) / tile);
+  const int r1 = std::min(cov->rows, static_cast<int>(std::ceil(vb)) / tile + 1);
+  p.coverFirst = static_cast<int>(coverBoxes_.size());
+  for (int r = r0; r < r1; ++r)
+    for (int c = c0; c < c1; ++c) {
+      if (!opaque(c, r)) continue;
+      // Texels of the tile that are drawn; each side grown (a pixel rounded out) where an
+      // opaque tile goes on, else brought in by the rim and the margin (rounded in).
+      float a = std::max<float>(c * tile, u0), b = std::min({(c + 1.0f) * tile, w, u1});
+      float top = std::max<float>(r * tile, vt), bot = std::min({(r + 1.0f) * tile, h, vb});
+      const bool left = opaque(c - 1, r) && a > u0, right = opaque(c + 1, r) && b < u1;
+      const bool up = opaque(c, r - 1) && top > vt, down = opaque(c, r + 1) && bot < vb;
+      const float X0 = bl.pos.x * t.pxX + (a - u0) * pxU, X1 = bl.pos.x * t.pxX + (b - u0) * pxU;
+      const float Y0 = bl.pos.y * t.pxY + (vb - bot) * pxV,
+                  Y1 = bl.pos.y * t.pxY + (vb - top) * pxV;
+      const float inX = kRim * pxU + kMarginPx, inY = kRim * pxV + kMarginPx;
+      PixelBox box{static_cast<int>(left ? std::floor(X0) : std::ceil(X0 + inX)),
+                   static_cast<int>(down ? std::floor(Y0) : std::ceil(Y0 + inY)),
+                   static_cast<int>(right ? std::ceil(X1) : std::floor(X1 - inX)),
+                   static_cast<int>(up ? std::ceil(Y1) : std::floor(Y1 - inY))};
+      box = box.within(seen);
+      if (!box.empty()) coverBoxes_.push_back(box);
+    }
+  p.coverCount = static_cast<int>(coverBoxes_.size()) - p.coverFirst;
+}
+
 void Renderer::fillRect(const Rect& rect, Color4B color) {
   if (culling_ && color.a == 0) {
     ++frame_.culledClear;
@@ -538,6 +652,7 @@ void Renderer::flush() {
       continue;
     }
     if (!p->covers.empty()) mask_.mark(p->covers);
+    for (int k = 0; k < p->coverCount; ++k) mask_.mark(coverBoxes_[p->coverFirst + k]);
   }
   for (size_t i = 0; i < pending_.size(); ++i) {
     Pending& p = pending_[i];
@@ -545,7 +660,13 @@ void Renderer::flush() {
     // The tiles of a row that are drawn side by side go as one quad again.
     while (p.run >= 0 && i + 1 < pending_.size()) {
       const Pending& next = pending_[i + 1];
-      if (next.dropped || next.run != p.run || next.quad.v[0].uv.x != p.quad.v[1].uv.x) break;
+      if (next.dropped || next.run != p.run) break;
+      // Tiles go on where the texels do; pieces of an image whose texels are all alike
+      // show the same texels each, and go on where the pixels do.
+      const Coverage* cov = p.texture ? p.texture->coverage() : nullptr;
+      if (cov && cov->uniform ? next.quad.v[0].pos.x != p.quad.v[1].pos.x
+                              : next.quad.v[0].uv.x != p.quad.v[1].uv.x)
+        break;
       p.quad.v[1] = next.quad.v[1];
       p.quad.v[2] = next.quad.v[2];
       p.stats.pixels += next.stats.pixels;
@@ -555,6 +676,7 @@ void Renderer::flush() {
     draw(p);
   }
   pending_.clear();
+  coverBoxes_.clear();
   held_.clear();
 }
 

@@ -193,6 +193,7 @@ class Renderer {
     Color4B color;
     DrawStats stats;           // what it counts once drawn
     PixelBox touches, covers;  // target pixels it may change / leaves opaque whatever was below
+    int coverFirst = 0, coverCount = 0;  // more it leaves opaque, in coverBoxes_
   };
   Target& target();
   Rect visibleRect();
@@ -204,6 +205,11 @@ class Renderer {
   // Draws an image shown one texel a pixel as the tiles that show anything; false when it
   // is not drawn that way.
   bool drawTrimmed(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // Draws an image whose texels are all alike (a dim layer), scaled, as pieces on whole
+  // pixels; false when it is not drawn that way.
+  bool drawAlike(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // What an image drawn whole leaves opaque: its opaque tiles but for a rim.
+  void coverOpaqueTiles(const Texture& texture, const Quad& quad, Pending& p);
   // True when the quad lies wholly outside what the target shows.
   bool outside(const Vec2 (&corners)[4]);
   // Whether quads wait in the draw list now: the screen, within a frame, culling on.
@@ -222,6 +228,7 @@ class Renderer {
   bool culling_ = true, inFrame_ = false;
   DrawStats frame_, total_;
   std::vector<Pending> pending_;
+  std::vector<PixelBox> coverBoxes_;
   std::vector<Ptr<const Texture>> held_;  // the list's textures, alive until it is drawn
   int runs_ = 0;
   CoverMask mask_;

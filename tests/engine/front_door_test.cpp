@@ -186,12 +186,37 @@ TEST(FrontDoor, OpaqueImagesAtFullOpacityAreCopiedNotBlended) {
   }
 }
 
+// An image of 4 x 4 tiles (128 texels a side) whose cells are given row by row: '.' empty,
+// 's' something shows, 'o' opaque; `alike`: every texel the same colour.
+struct TiledTexture : eng::SizedTexture {
+  TiledTexture(const char* cells, bool alike = false) : SizedTexture(128, 128) {
+    auto c = std::make_shared<eng::Coverage>();
+    c->width = c->height = 128;
+    c->cols = c->rows = 4;
+    for (const char* p = cells; *p; ++p) c->cells.push_back(*p == 'o' ? 2 : *p == 's' ? 1 : 0);
+    c->uniform = alike;
+    coverage_ = c;
+  }
+};
+
 TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
   // A 64-texel opaque image drawn at 100 units a side (scaled: never cut into tiles) covers
   // what lies inside it two pixels in from its edges, with two pixels to spare: either may
   // be rounded or filtered a little past its edges.
   OpaqueTexture solid;
   eng::SizedTexture seeThrough(64, 64);
+  // A framed picture popping in at 1.5 times: its opaque middle (2 x 2 tiles, texels 32 to
+  // 96, design 148 to 244 from a corner at 100) hides what lies under it, but for a rim of
+  // two texels (3 units) and two pixels where the frame's see-through tiles begin: 153 to
+  // 239, for a quad that may itself reach two pixels past its edges.
+  TiledTexture framed(
+      "ssss"
+      "soos"
+      "soos"
+      "ssss");
+  Quad mirrored = box(100, 100, 192, 192);
+  std::swap(mirrored.v[0].uv, mirrored.v[1].uv);
+  std::swap(mirrored.v[2].uv, mirrored.v[3].uv);
   const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
   struct Case {
     const char* name;
@@ -238,6 +263,31 @@ TEST(FrontDoor, LeavesOutWhatOpaquePixelsDrawnLaterCoverWhole) {
        over,
        {},
        false},
+      {"under a scaled frame's middle",
+       box(160, 160, 70, 70),
+       box(100, 100, 192, 192),
+       &framed,
+       over,
+       {},
+       true},
+      {"just inside its rim",
+       box(155, 155, 82, 82),
+       box(100, 100, 192, 192),
+       &framed,
+       over,
+       {},
+       true},
+      {"into its rim", box(154, 155, 82, 82), box(100, 100, 192, 192), &framed, over, {}, false},
+      {"under its faded middle",
+       box(160, 160, 70, 70),
+       box(100, 100, 192, 192, 254),
+       &framed,
+       over,
+       {},
+       false},
+      {"under its mirrored middle", box(160, 160, 70, 70), mirrored, &framed, over, {}, false},
+      {"under its middle clipped between pixels", box(160, 160, 70, 67.6f), box(100, 100, 192, 192),
+       &framed, over, Rect(0, 0, 1024, 229.5f), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +344,48 @@ TEST(FrontDoor, ImagesShownTexelForPixelGoAsTheirTilesThatStillShow) {
   }
   EXPECT_EQ(r.frameStats().culledHidden, 4u);  // the left two tiles of each row
   EXPECT_NEAR(r.frameStats().pixels, 64 * 64 + 64 * 64, 0.01);
+}
+
+TEST(FrontDoor, LayersOfOneColourAreCutIntoPiecesHoweverTheyAreScaled) {
+  // A see-through layer of one colour, stretched 1.5 times over (0, 0)-(192, 192): cut on
+  // whole pixels into pieces of 32 a side at most, each showing the whole layer's texels
+  // (stretched as the whole is), joined again along a row. A later opaque copy hides the
+  // pieces under it: the rows go on either side of it.
+  TiledTexture dim(
+      "ssss"
+      "ssss"
+      "ssss"
+      "ssss",
+      true);
+  OpaqueTexture solid;
+  const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
+  Hooks r;
+  r.beginFrame({});
+  r.drawQuad(&dim, box(0, 0, 192, 192), over);
+  r.drawQuad(&solid, box(62, 62, 68, 68), over);  // hides the pieces of (64, 64)-(128, 128)
+  r.endFrame();
+  EXPECT_EQ(r.frameStats().trimmed, 1u);
+  EXPECT_EQ(r.frameStats().culledHidden, 4u);
+  // Rows of pieces: 6 rows, of which the two middle ones are cut in two.
+  ASSERT_EQ(r.quads.size(), 8u + 1u);
+  for (size_t i = 0; i + 1 < r.quads.size(); ++i) {
+    const Quad& q = r.quads[i];
+    EXPECT_EQ(r.drawn[i].texture, &dim);
+    EXPECT_EQ(q.v[3].pos.y - q.v[0].pos.y, 32);
+    EXPECT_EQ(q.v[0].uv.x, 0);
+    EXPECT_EQ(q.v[1].uv.x, 1);
+  }
+  EXPECT_NEAR(r.frameStats().pixels, 192 * 192 - 64 * 64 + 68 * 68, 0.01);
+
+  // Not cut: corners between whole pixels, or about one texel a pixel (a backend may copy
+  // that instead of stretching it).
+  for (const Quad& q : {box(0.5f, 0, 192, 192), box(0, 0, 128.5f, 128)}) {
+    Hooks whole;
+    whole.beginFrame({});
+    whole.drawQuad(&dim, q, over);
+    whole.endFrame();
+    EXPECT_EQ(whole.quads.size(), 1u);
+  }
 }
 
 // ---------------------------------------------------------------- decoding

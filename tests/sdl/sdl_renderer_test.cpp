@@ -610,25 +610,37 @@ TEST_F(SdlRendererTest, ImagesBetweenWholePixelsLandWhereSdlsOwnCopyPutsThem) {
   const std::string wall = sdltest::writePicture("sdl", "grid.png", 300, 200, [](int x, int y) {
     return Color4B{Uint8(x * 7), Uint8(y * 3), Uint8(x ^ y), 255};
   });
+  // A see-through layer of one colour is placed and cut however it is scaled: stretched
+  // over the wall at sizes in thirds and tenths of a pixel, it too lands where SDL puts it.
+  const std::string dim = sdltest::writePicture("sdl", "dim.png", 160, 96, [](int, int) {
+    return Color4B{20, 0, 40, 115};
+  });
   const Vec2 corners[] = {
       {-60.75f, 420.25f}, {640.5f, 540.75f}, {839.25f, -19.5f}, {100.75f, 100.25f}, {-0.25f, 0.5f}};
   for (const Vec2 c : corners) {
     auto draw = [&](bool own) {
       auto r = SdlRenderer::offscreen(1024, 768);
-      auto tex = r->loadImage(wall);
-      auto* sdlTex = dynamic_cast<eng::sdl::SdlTexture*>(tex.get())->sdl();
+      auto tex = r->loadImage(wall), shade = r->loadImage(dim);
       r->beginFrame({0, 0, 0, 255});
       const Quad q = quadAt(c.x, c.y, 300, 200);
+      const Quad scaled = quadAt(c.x * 0.9f - 3.3f, c.y * 0.8f + 1.1f, 313.33f, 190.7f);
       if (own) {
         r->drawQuad(tex.get(), q, BlendFunc::DISABLE);
+        r->drawQuad(shade.get(), scaled, BlendFunc::ALPHA_PREMULTIPLIED);
       } else {
-        SDL_Vertex v[4];
-        for (int i = 0; i < 4; ++i)
-          v[i] = SDL_Vertex{
-              {q.v[i].pos.x, 768 - q.v[i].pos.y}, {255, 255, 255, 255}, {q.v[i].uv.x, q.v[i].uv.y}};
-        const int order[] = {1, 2, 3, 1, 3, 0};
-        SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(r->sdl(), sdlTex, v, 4, order, 6);
+        auto sdlDraw = [&](const eng::Texture& t, const Quad& at, SDL_BlendMode mode) {
+          auto* sdlTex = dynamic_cast<const eng::sdl::SdlTexture&>(t).sdl();
+          SDL_Vertex v[4];
+          for (int i = 0; i < 4; ++i)
+            v[i] = SDL_Vertex{{at.v[i].pos.x, 768 - at.v[i].pos.y},
+                              {255, 255, 255, 255},
+                              {at.v[i].uv.x, at.v[i].uv.y}};
+          const int order[] = {1, 2, 3, 1, 3, 0};
+          SDL_SetTextureBlendMode(sdlTex, mode);
+          SDL_RenderGeometry(r->sdl(), sdlTex, v, 4, order, 6);
+        };
+        sdlDraw(*tex, q, SDL_BLENDMODE_NONE);
+        sdlDraw(*shade, scaled, SDL_BLENDMODE_BLEND);
       }
       r->endFrame();
       return r->readPixels(nullptr);

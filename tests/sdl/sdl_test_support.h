@@ -80,6 +80,13 @@ inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
   });
   const std::string dot = picture(
       "dot.png", 64, 64, [](int x, int y) { return std::hypot(x - 32, y - 32) < 30 ? 200 : 0; });
+  // Opaque on its middle tiles exactly, faint around them.
+  const std::string window = picture("window.png", 128, 128, [](int x, int y) {
+    return x >= 32 && x < 96 && y >= 32 && y < 96 ? 255 : 40;
+  });
+  const std::string dim = writePicture(kind, "dim.png", 160, 96, [](int, int) {
+    return eng::Color4B{0, 0, 0, 115};
+  });
   const eng::BlendFunc over = eng::BlendFunc::ALPHA_PREMULTIPLIED;
   eng::sdl::SdlRenderer* r = &renderer;
   r->setCulling(culling);
@@ -124,6 +131,19 @@ inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
       r->drawQuad(d.get(), quadAt(at.x + 170.75f, at.y + 50.5f, 64, 64, {255, 255, 255, 180}),
                   over);
     }
+    // Scaled as a popup pops in: a see-through dim layer of one colour over the left half
+    // and past the bottom edge, cut into pieces, and a pane whose opaque middle hides part
+    // of it and of the walls; bits of wall just inside its middle's edges, a dot in its rim.
+    auto shade = r->loadImage(dim), pane = r->loadImage(window);
+    r->drawQuad(shade.get(), quadAt(-13.37f, -40.5f, 613.7f, 500.3f), over);
+    // (the pane's middle lands on 146.99 to 238.37 across, 149.25 to 244.35 up)
+    for (const eng::Rect strip : {eng::Rect(154, 160, 4, 60), eng::Rect(227, 160, 4, 60),
+                                  eng::Rect(160, 157, 60, 4), eng::Rect(160, 233, 60, 4)})
+      r->drawQuad(w.get(), quadAt(strip.minX(), strip.minY(), strip.size.width, strip.size.height),
+                  over);
+    r->drawQuad(d.get(), quadAt(112, 112, 40, 40), over);
+    r->drawQuad(pane.get(), quadAt(101.3f, 101.7f, 182.76f, 190.2f), over);
+    r->drawQuad(shade.get(), quadAt(700.25f, 380.5f, 250.5f, 190.75f, {255, 255, 255, 200}), over);
     r->endFrame();
     return std::make_pair(r->readPixels(nullptr), r->frameStats());
   }

@@ -544,13 +544,28 @@ bool SdlRenderer::placeOnPixels(const Target& t, const Texture& texture, Quad& q
   const float th = static_cast<float>(tex->pixelHeight());
   const float u0 = tl.uv.x * tw, u1 = br.uv.x * tw, v0 = tl.uv.y * th, v1 = br.uv.y * th;
   auto whole = [](float f) { return f == std::floor(f); };
-  if (!(whole(u0) && whole(u1) && whole(v0) && whole(v1) && u0 >= 0 && v0 >= 0 && u1 <= tw &&
-        v1 <= th && u1 > u0 && v1 > v0))
-    return false;
-  if (std::fabs(width - (u1 - u0)) > 1e-3f || std::fabs(height - (v1 - v0)) > 1e-3f)
-    return false;  // scaled
+  if (!(u0 >= 0 && v0 >= 0 && u1 <= tw && v1 <= th && u1 > u0 && v1 > v0)) return false;
+  const bool oneToOne =
+      std::fabs(width - (u1 - u0)) <= 1e-3f && std::fabs(height - (v1 - v0)) <= 1e-3f;
   const int x = static_cast<int>(left), y = static_cast<int>(top);
-  const int w = static_cast<int>(u1 - u0), h = static_cast<int>(v1 - v0);
+  int w = 0, h = 0;
+  if (oneToOne && whole(u0) && whole(u1) && whole(v0) && whole(v1)) {
+    w = static_cast<int>(u1 - u0);
+    h = static_cast<int>(v1 - v0);
+  } else {
+    // Scaled, SDL stretches the texels onto its whole pixels: where every texel is alike,
+    // the same colour whatever is stretched, so the quad can go there as SDL would put it.
+    // Not when the cut size gives back the texels' own size: SDL then copies instead of
+    // stretching, by other arithmetic.
+    const Coverage* cov = texture.coverage();
+    if (!cov || !cov->uniform) return false;
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
+    if (w <= 0 || h <= 0 ||
+        (std::fabs(static_cast<float>(w) - (u1 - u0)) <= 1 &&
+         std::fabs(static_cast<float>(h) - (v1 - v0)) <= 1))
+      return false;
+  }
   if (static_cast<float>(x) == left && static_cast<float>(y) == top &&
       width == static_cast<float>(w) && height == static_cast<float>(h))
     return false;  // already there

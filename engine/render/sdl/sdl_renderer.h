@@ -132,8 +132,9 @@ class SdlRenderer : public Renderer {
   SDL_Texture* opaqueCopy(const SdlTexture& canvas);
   void pushQuad(const SDL_Vertex (&v)[4]);
   void standardCorners(SDL_Vertex (&v)[4]) const;
-  // An upright image drawn one texel a pixel in software, moved to the whole pixels its
-  // copy lands on; false when it is not drawn that way or is there already.
+  // An upright image drawn one texel a pixel in software (or scaled, when all its texels
+  // are alike), moved to the whole pixels its copy lands on; false when it is not drawn
+  // that way or is there already.
   bool placeOnPixels(const Target& t, const Texture& texture, Quad& quad) const;
   bool needsSplit(const SDL_Vertex (&v)[4], int texW, int texH) const;
   std::pair<int, int> splitCount(const SDL_Vertex (&v)[4], int texW, int texH) const;
