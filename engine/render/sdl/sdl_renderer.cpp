@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/render/texture_cache.h"
 
@@ -113,8 +114,10 @@ SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int
 
 SDL_Texture* SdlTexture::sdl() const {
   if (kept_) {
-    std::unique_ptr<ImagePixels> pixels = std::move(kept_);
+    std::shared_ptr<ImagePixels> pixels = std::move(kept_);
     if (ctx_->alive) tex_ = uploadPixels(*ctx_, *pixels);
+    // Freeing a picture's pixels costs the frame too: the first frame leaves it until after.
+    afterFirstFrame([pixels = std::move(pixels)] {});
   }
   return tex_;
 }
