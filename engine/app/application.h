@@ -18,7 +18,8 @@ class Application {
 };
 
 // Work the launch need not wait for: done once the window shows its first frame (the launch
-// is timed to it), at once where nothing holds it (headless runs, or after that frame).
+// is timed to it), at once where nothing holds it (headless runs, or after that frame). Main
+// thread only.
 //
 //   eng::afterFirstFrame([] { eng::Store::get().flush(); });
 void afterFirstFrame(std::function<void()> work);
