@@ -44,6 +44,7 @@ class Capture : public eng::Renderer {
   bool snapToPixels(const eng::Texture& t, eng::Quad& q) const override {
     return r_.snapToPixels(t, q);
   }
+  bool fillsPixelCentres() const override { return r_.fillsPixelCentres(); }
 
  protected:
   void onBeginFrame(eng::Color4B c) override {

@@ -457,18 +457,22 @@ bool Renderer::drawTrimmed(const Texture* texture, const Quad& q, BlendFunc blen
 
 bool Renderer::drawAlike(const Texture* texture, const Quad& q, BlendFunc blend) {
   // Every texel is alike, so wherever the quad is cut each piece shows the colour the whole
-  // would have there. Only a quad on whole target pixels is cut, on whole pixels (where a
-  // backend puts a quad on whole pixels of its own, it has moved it there already): the
-  // pieces then change exactly the whole's pixels. Each piece keeps the whole's texture
-  // co-ordinates and is smaller than the texels it shows: stretched as the whole is, never
-  // copied texel for pixel, which a backend may blend by other arithmetic.
+  // would have there. It is cut on whole pixels, and keeps its own edges: the pieces then
+  // change exactly the whole's pixels where a backend fills the pixels whose centres a quad
+  // covers. Elsewhere only a quad on whole pixels is cut (where a backend puts a quad on
+  // whole pixels of its own, it has moved it there already). Each piece keeps the whole's
+  // texture co-ordinates and is smaller than the texels it shows: stretched as the whole
+  // is, never copied texel for pixel, which a backend may blend by other arithmetic.
   const Target& t = target();
   if (!powerOfTwo(t.pxX) || !powerOfTwo(t.pxY) || !isPlainRectangle(q)) return false;
   const Vertex &bl = q.v[0], &br = q.v[1], &tl = q.v[3];
   const float x0 = bl.pos.x * t.pxX, x1 = br.pos.x * t.pxX;  // target pixels
   const float y0 = bl.pos.y * t.pxY, y1 = tl.pos.y * t.pxY;
-  auto exact = [](float a) { return a == std::round(a) && std::fabs(a) < (1 << 22); };
-  if (!(exact(x0) && exact(x1) && exact(y0) && exact(y1) && x1 > x0 && y1 > y0)) return false;
+  const bool anywhere = fillsPixelCentres();
+  auto fits = [anywhere](float a) {
+    return std::fabs(a) < (1 << 22) && (anywhere || a == std::round(a));  // NaN fails
+  };
+  if (!(fits(x0) && fits(x1) && fits(y0) && fits(y1) && x1 > x0 && y1 > y0)) return false;
   if (!(br.uv.x > bl.uv.x && bl.uv.y > tl.uv.y)) return false;  // in its own orientation
   const int tile = Coverage::kTile;
   const float texelsU = (br.uv.x - bl.uv.x) * static_cast<float>(texture->pixelWidth());
@@ -477,7 +481,8 @@ bool Renderer::drawAlike(const Texture* texture, const Quad& q, BlendFunc blend)
   if (std::fabs(x1 - x0 - texelsU) <= 1 && std::fabs(y1 - y0 - texelsV) <= 1) return false;
   // Edges on multiples of a tile, within what the target shows (its edges rounded out).
   const Rect seen = visibleRect();
-  auto edges = [tile](float lo, float hi, float seenLo, float seenHi) {
+  auto edges = [](float lo, float hi, float seenLo, float seenHi) {
+    const int tile = Coverage::kTile;
     std::vector<float> e;
     lo = std::max(lo, std::floor(seenLo));
     hi = std::min(hi, std::ceil(seenHi));

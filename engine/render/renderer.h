@@ -171,6 +171,9 @@ class Renderer {
     (void)quad;
     return false;
   }
+  // True for a backend that fills exactly the pixels whose centres a quad covers, wherever
+  // its corners are (a GPU's): a layer of one colour can be cut between whole pixels there.
+  virtual bool fillsPixelCentres() const { return false; }
 
  private:
   struct Target {

@@ -377,6 +377,24 @@ TEST(FrontDoor, LayersOfOneColourAreCutIntoPiecesHoweverTheyAreScaled) {
   }
   EXPECT_NEAR(r.frameStats().pixels, 192 * 192 - 64 * 64 + 68 * 68, 0.01);
 
+  // Where a backend fills the pixels whose centres a quad covers (a GPU), corners between
+  // whole pixels are cut too: the pieces keep the layer's own edges, and meet on whole
+  // pixels.
+  struct Gpu : Hooks {
+    bool fillsPixelCentres() const override { return true; }
+  } gpu;
+  gpu.beginFrame({});
+  gpu.drawQuad(&dim, box(0.5f, 10.25f, 100, 100), over);
+  gpu.endFrame();
+  ASSERT_EQ(gpu.quads.size(), 4u);  // rows 10.25-32, 32-64, 64-96, 96-110.25
+  EXPECT_EQ(gpu.quads[0].v[0].pos.y, 10.25f);
+  EXPECT_EQ(gpu.quads[0].v[3].pos.y, 32);
+  EXPECT_EQ(gpu.quads[3].v[3].pos.y, 110.25f);
+  for (const Quad& q : gpu.quads) {
+    EXPECT_EQ(q.v[0].pos.x, 0.5f);
+    EXPECT_EQ(q.v[1].pos.x, 100.5f);
+  }
+
   // Not cut: corners between whole pixels, or about one texel a pixel (a backend may copy
   // that instead of stretching it).
   for (const Quad& q : {box(0.5f, 0, 192, 192), box(0, 0, 128.5f, 128)}) {

@@ -102,6 +102,9 @@ class SdlRenderer : public Renderer {
   // Where the software renderer lands an upright image drawn one texel a pixel (see
   // Renderer::snapToPixels; the benchmarks' wrapper asks it through this).
   bool snapToPixels(const Texture& texture, Quad& quad) const override;
+  // The OpenGL window fills the pixels whose centres a quad covers; the software renderer
+  // cuts corners to whole pixels.
+  bool fillsPixelCentres() const override { return !software_; }
 
  protected:
   void onBeginFrame(Color4B clearColor) override;

@@ -74,6 +74,7 @@ class WebRenderer : public Renderer {
   void onBeginCanvas(Texture* canvas) override;
   void onClearCanvas(Texture* canvas, Color4F color) override;
   void onEndCanvas() override;
+  bool fillsPixelCentres() const override { return true; }  // WebGL
 
  private:
   WebRenderer() = default;
