@@ -61,7 +61,9 @@ bool Game_App::applicationDidFinishLaunching() {
   auto& store = eng::Store::get();
   if (!store.getBool("FIRST_TIME", false)) {
     store.setBool("FIRST_TIME", true);
-    store.flush();
+    // Written (and synced) once the first frame is on screen: the launch does not wait for
+    // the disk.
+    eng::afterFirstFrame([] { eng::Store::get().flush(); });
   }
 
   if (ISIPHONE) {

@@ -5,16 +5,18 @@ Starts each game binary in the window under xvfb-run, runs after runs and in tur
 ...), quits it after a moment and reads "first frame presented N ms" from its log; prints
 the median, minimum and maximum of each, and the median of its ratios to the first binary's
 run of the same round. Sound: the dummy driver (a device that answers at once), or none (SDL's own
-choice where no sound device answers).
+choice where no sound device answers). A binary may carry its own arguments, in quotes.
 
     bench/launch.py build/mallday
     bench/launch.py --runs 15 --pin 0,1 --audio none OLD/mallday build/mallday
+    bench/launch.py build/launch_bare "build/launch_bare --image" build/mallday
 """
 from __future__ import annotations
 
 import argparse
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
@@ -31,9 +33,9 @@ def first_frame(binary: str, audio: str, pin: str | None) -> int | None:
     with tempfile.TemporaryDirectory() as home:
         env["HOME"] = home
         env.pop("XDG_DATA_HOME", None)
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", os.path.abspath(binary),
-                   "--windowed",
-                   "--frame", "1024x768"]
+        program, *own = shlex.split(binary)
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", os.path.abspath(program),
+                   *own, "--windowed", "--frame", "1024x768"]
         if pin:
             command = ["taskset", "-c", pin] + command
         out = subprocess.run(command, env=env, cwd=home, capture_output=True, text=True,

@@ -102,6 +102,17 @@ Ptr<Texture> Renderer::upload(const ImagePixels& image, const std::string& file)
   return texture;
 }
 
+Ptr<Texture> Renderer::uploadWhenDrawn(ImagePixels&& image, const std::string& file) {
+  const bool opaque = image.opaque;
+  std::shared_ptr<const Coverage> coverage = image.coverage;
+  Ptr<Texture> texture = keepImage(std::move(image), file);
+  if (texture) {
+    texture->opaque_ = opaque;
+    texture->coverage_ = std::move(coverage);
+  }
+  return texture;
+}
+
 bool Renderer::exchangePixels(Texture& texture, Texture& other) {
   if (&texture == &other || !swapImagePixels(texture, other)) return false;
   for (Texture* t : {&texture, &other}) {  // pixel sizes written out before they move

@@ -83,6 +83,13 @@ class Renderer {
   Ptr<Texture> upload(const ImagePixels& image, const std::string& file);
   // The backend's part of upload.
   virtual Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) = 0;
+  // As upload, with the pixels handed over: a backend may keep them and upload them when the
+  // texture is first drawn (a launch's images its first frame does not show).
+  Ptr<Texture> uploadWhenDrawn(ImagePixels&& image, const std::string& file);
+  // The backend's part of uploadWhenDrawn; by default an upload now.
+  virtual Ptr<Texture> keepImage(ImagePixels&& image, const std::string& file) {
+    return uploadImage(image, file);
+  }
   // Gives `texture` the pixels of `other` (the same picture at another resolution, made by
   // this renderer) and `other` those of `texture`, in place: each keeps its design size and
   // file, the pixels take their content scale, opacity and coverage with them. Main thread

@@ -617,7 +617,11 @@ Ptr<Texture> loadTexture(const std::string& file) {
       fromJob = true;
       keepAheadInBudget(c, job->bytes);  // its pixels count from now, should they decode here
       if (auto pixels = c.pool.take(*job, c.stats)) {
-        texture = scaled(renderer.upload(*pixels, path), source.scale);
+        // Until the first frame is on screen, an image goes up when it is first drawn:
+        // those the first frame does not show wait until after it.
+        texture = scaled(c.held ? renderer.uploadWhenDrawn(std::move(*pixels), path)
+                                : renderer.upload(*pixels, path),
+                         source.scale);
         if (texture) {
           ++c.stats.preloaded;
           ++c.stats.uploadedOnLoad;

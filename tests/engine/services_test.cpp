@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/app/application.h"
 #include "engine/audio/null/null_audio.h"
 #include "engine/base/log.h"
 #include "engine/native/null/null_native.h"
@@ -124,6 +125,26 @@ TEST(NullAudio, RecordsEveryCallAndTracksMusic) {
   EXPECT_FLOAT_EQ(calls[8].volume, 0.5f);
   EXPECT_EQ(calls[9].id, id);
   EXPECT_TRUE(audio.takeCalls().empty());
+}
+
+// ---- work after the first frame ----
+
+TEST(AfterFirstFrame, WaitsForTheHoldAndRunsInOrderElseAtOnce) {
+  std::vector<std::string> done;
+  eng::afterFirstFrame([&] { done.push_back("unheld"); });
+  EXPECT_EQ(done, std::vector<std::string>{"unheld"});
+  eng::holdUntilFirstFrame(true);
+  eng::afterFirstFrame([&] {
+    done.push_back("first");
+    eng::afterFirstFrame([&] { done.push_back("asked by first"); });
+  });
+  eng::afterFirstFrame([&] { done.push_back("second"); });
+  eng::afterFirstFrame(nullptr);
+  EXPECT_EQ(done.size(), 1u);
+  eng::holdUntilFirstFrame(false);
+  EXPECT_EQ(done, (std::vector<std::string>{"unheld", "first", "asked by first", "second"}));
+  eng::holdUntilFirstFrame(false);  // nothing twice
+  EXPECT_EQ(done.size(), 4u);
 }
 
 // ---- store ----

@@ -38,7 +38,12 @@ struct PixelRenderer : eng::NullRenderer {
     ++uploads;
     return std::make_shared<Made>(p, f);
   }
-  int plainLoads = 0, uploads = 0;
+  // Pixels handed over to go up at their first draw.
+  eng::Ptr<eng::Texture> keepImage(eng::ImagePixels&& p, const std::string& f) override {
+    ++kept;
+    return std::make_shared<Made>(p, f);
+  }
+  int plainLoads = 0, uploads = 0, kept = 0;
 };
 
 class TextureCacheTest : public coretest::CoreTest {
@@ -288,7 +293,9 @@ TEST_F(TextureCacheTest, LaunchImagesDecodeBeforeAnyRendererIsThere) {
 }
 
 // Held preloads wait for the hold to be lifted; those asked for before it go on, and one
-// asked for meanwhile is decoded at once, the same image as ever.
+// asked for meanwhile is decoded at once, the same image as ever, its pixels kept for its
+// first draw (the first frame, which the hold waits for, need not upload what it does not
+// show).
 TEST_F(TextureCacheTest, HeldPreloadsWaitUntilTheHoldIsLifted) {
   PixelRenderer r;
   director().setRenderer(&r);
@@ -307,12 +314,15 @@ TEST_F(TextureCacheTest, HeldPreloadsWaitUntilTheHoldIsLifted) {
   EXPECT_EQ(asked->width(), 16);
   EXPECT_EQ(eng::textureCacheStats().decodedOnLoad, 1u);
   EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(r.uploads, 1);
+  EXPECT_EQ(r.kept, 1);
 
   eng::holdPreloads(false);
   eng::waitForPreloads();
   eng::pumpTextureUploads(1000);
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
-  EXPECT_EQ(r.uploads, 3);
+  EXPECT_EQ(r.uploads, 2);
+  EXPECT_EQ(r.kept, 1);
   EXPECT_EQ(eng::textureCacheStats().preloaded, 3u);
   EXPECT_EQ(eng::loadTexture("asked.png"), asked);
 

@@ -417,6 +417,63 @@ TEST_F(SdlRendererTest, ExchangedPixelsAreDrawnInTheSamePlace) {
   EXPECT_TRUE(sameColor(at(frame, 2048, 4, 1535), {0, 0, 0, 255}));  // nothing past its size
 }
 
+TEST_F(SdlRendererTest, PixelsKeptForTheirFirstDrawShowAsUploadedOnes) {
+  // Soft alpha, and a picture without alpha (packed as RGB in software): each handed over for
+  // its first draw and uploaded at once, drawn side by side and after a swap of pixels.
+  auto r = SdlRenderer::offscreen(1024, 768);
+  auto picture = [](int w, int h, bool alpha) {
+    eng::ImagePixels p;
+    p.width = w;
+    p.height = h;
+    p.alphaChannel = alpha;
+    p.opaque = !alpha;
+    for (int i = 0; i < w * h; ++i)
+      for (int c : {i * 7, 255 - i, i * 13 + 1, alpha ? i * 3 : 255})
+        p.rgba.push_back(static_cast<uint8_t>(c));
+    if (alpha) p.coverage = eng::coverageOf(p.rgba.data(), w, h);
+    return p;
+  };
+  const eng::ImagePixels soft = picture(37, 29, true), solid = picture(41, 23, false);
+  auto now = r->upload(soft, "soft"), nowSolid = r->upload(solid, "solid");
+  auto later = r->uploadWhenDrawn(eng::ImagePixels(soft), "soft");
+  auto laterSolid = r->uploadWhenDrawn(eng::ImagePixels(solid), "solid");
+  ASSERT_TRUE(now && nowSolid && later && laterSolid);
+  auto waits = [](const eng::Ptr<eng::Texture>& t) {
+    return static_cast<eng::sdl::SdlTexture*>(t.get())->waitsForUpload();
+  };
+  EXPECT_TRUE(waits(later) && waits(laterSolid));
+  EXPECT_EQ(later->size(), now->size());
+  EXPECT_EQ(laterSolid->opaque(), nowSolid->opaque());
+  EXPECT_EQ(later->coverage(), soft.coverage.get());
+  EXPECT_EQ(later->file(), "soft");
+
+  auto frame = [&](const eng::Ptr<eng::Texture>& a, const eng::Ptr<eng::Texture>& b) {
+    r->beginFrame({30, 60, 90, 255});
+    r->drawQuad(a.get(), quadAt(0, 0, 37, 29), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(a.get(), quadAt(50, 0, 74, 58, {255, 200, 100, 160}),
+                BlendFunc::ALPHA_PREMULTIPLIED);
+    r->drawQuad(b.get(), quadAt(200, 0, 41, 23), BlendFunc::ALPHA_PREMULTIPLIED);
+    r->endFrame();
+    return r->readPixels(nullptr);
+  };
+  const auto expected = frame(now, nowSolid);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(frame(later, laterSolid), expected);
+  EXPECT_FALSE(waits(later) || waits(laterSolid));
+
+  // Swapped before their first draw: the kept pixels go with the swap.
+  auto kept = r->uploadWhenDrawn(eng::ImagePixels(soft), "soft");
+  auto other = r->upload(solid, "solid");
+  ASSERT_TRUE(r->exchangePixels(*kept, *other));
+  EXPECT_TRUE(waits(other) && !waits(kept));
+  EXPECT_EQ(frame(other, kept), expected);
+
+  // Never drawn, and outliving the renderer: nothing is uploaded, nothing freed twice.
+  auto orphan = r->uploadWhenDrawn(eng::ImagePixels(soft), "soft");
+  r.reset();
+  EXPECT_EQ(static_cast<eng::sdl::SdlTexture*>(orphan.get())->sdl(), nullptr);
+}
+
 TEST_F(SdlRendererTest, TexturesOutlivingTheirRendererAreSafe) {
   std::string white = writePng("white4.png", 4, 4, {255, 255, 255, 255});
   eng::Ptr<eng::Texture> kept;

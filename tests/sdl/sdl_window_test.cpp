@@ -158,6 +158,7 @@ TEST(SdlWindow, RunsUnderXvfb) {
 TEST(SdlWindow, GameStartsAndQuitsCleanly) {
   if (!haveXvfb()) GTEST_SKIP() << "no xvfb-run";
   fs::path shot = tempDir() / "game.png", log = tempDir() / "game.log";
+  fs::remove(tempDir() / "store.txt");  // a first launch
   std::string env = "MALLDAY_QUIT_AFTER=3 MALLDAY_SHOT='" + shot.string() +
                     "' SDL_AUDIODRIVER=dummy HOME='" + tempDir().string() + "'";
   int rc =
@@ -168,6 +169,8 @@ TEST(SdlWindow, GameStartsAndQuitsCleanly) {
   std::string out = readFile(log);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
+  // The first launch's store, written once the first frame was on screen.
+  EXPECT_NE(readFile(tempDir() / "store.txt").find("FIRST_TIME=true"), std::string::npos);
   SDL_Surface* s = IMG_Load(shot.c_str());
   ASSERT_TRUE(s) << out;
   EXPECT_EQ(s->w, 800);

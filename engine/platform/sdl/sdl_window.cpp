@@ -134,7 +134,10 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     director.setRenderer(renderer.get());
     runner::Recorder recorder(options.record);
 
-    holdPreloads(true);  // what the next scenes show waits until the first frame is on screen
+    // What the next scenes show, and what the launch need not wait for, wait until the first
+    // frame is on screen.
+    holdPreloads(true);
+    holdUntilFirstFrame(true);
     launch();
 
     const auto start = std::chrono::steady_clock::now();
@@ -311,9 +314,10 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
         renderer->present();
         if (!firstPresented) {
           firstPresented = true;
-          holdPreloads(false);
           log("window: first frame presented %.0f ms after start",
               secondsSince(kProcessStart) * 1000.0);
+          holdPreloads(false);
+          holdUntilFirstFrame(false);
         }
       }
       if (lastFrame || director.hasEnded()) break;
@@ -332,6 +336,7 @@ int runWindow(const Options& options, const std::function<void()>& launch) {
     }
     recorder.setFrames(std::lround(gameTime * 60.0));
     recorder.finish();
+    holdUntilFirstFrame(false);  // a window closed before its first frame still does it
     flushUnsavedStore();
     if (director.getRenderer() == renderer.get()) director.setRenderer(nullptr);
     status = 0;

@@ -232,8 +232,9 @@ void frame() {
   if (win->workMs.size() < 100000) win->workMs.push_back(emscripten_get_now() - now);
   if (!win->firstPresented) {
     win->firstPresented = true;
-    holdPreloads(false);
     log("window: first frame presented %.0f ms after start", now - win->startMs);
+    holdPreloads(false);
+    holdUntilFirstFrame(false);
     md_page_first_frame();
   }
 }
@@ -300,7 +301,10 @@ int runWindow(const Options&, const std::function<void()>& launch) {
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onResize);
 
-  holdPreloads(true);  // what the next scenes show waits until the first frame is on screen
+  // What the next scenes show, and what the launch need not wait for, wait until the first
+  // frame is on screen.
+  holdPreloads(true);
+  holdUntilFirstFrame(true);
   launch();
   win->last = emscripten_get_now();
   emscripten_set_main_loop(frame, 0, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/render/texture_cache.h"
 
@@ -39,6 +40,63 @@ SDL_BlendFactor toSdl(BlendFactor f, bool srcSide, bool premultiplied) {
   return SDL_BLENDFACTOR_ONE;
 }
 
+bool validImage(const ImagePixels& image) {
+  return image.width > 0 && image.height > 0 &&
+         image.rgba.size() == static_cast<size_t>(image.width) * image.height * 4;
+}
+
+SDL_Texture* textureOfSurface(SDL_Renderer* renderer, SDL_Surface* surface) {
+  if (!surface) return nullptr;
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_FreeSurface(surface);
+  if (!tex) return nullptr;
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
+// In software an image without an alpha channel is handed over as 32-bit RGB with the unused byte
+// zero: the format SDL's renderers pick for any picture without alpha (so it blends the same way),
+// with the texels SDL's own conversion would give, and uploaded without SDL's slow per-pixel
+// conversion (a whole background costs a few milliseconds less a scene). It is packed a band
+// of rows at a time, so that no third copy of the picture is made beside its decoded pixels
+// and the texture (a background of the 2x set is 16 MB).
+SDL_Texture* uploadRgb(SDL_Renderer* renderer, const ImagePixels& image) {
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                       image.width, image.height);
+  if (!tex) return nullptr;
+  const size_t rowPixels = static_cast<size_t>(image.width);
+  const int rows = static_cast<int>(std::clamp<size_t>(
+      SdlRenderer::kUploadBandBytes / (rowPixels * 4), 1, static_cast<size_t>(image.height)));
+  std::vector<uint32_t> band(rowPixels * rows);
+  const uint8_t* p = image.rgba.data();
+  for (int y = 0; y < image.height; y += rows) {
+    const int n = std::min(rows, image.height - y);
+    for (size_t i = 0; i < rowPixels * n; ++i, p += 4)
+      band[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
+    const SDL_Rect part{0, y, image.width, n};
+    if (SDL_UpdateTexture(tex, &part, band.data(), image.width * 4) != 0) {
+      SDL_DestroyTexture(tex);
+      return nullptr;
+    }
+  }
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
+// The SDL texture of decoded pixels (valid ones). The decoder keeps RGBA bytes in memory order
+// (alpha 255 in a picture without alpha). A renderer that takes them as they are (OpenGL) gets
+// every image so: nothing is converted or copied on the way, and a picture without alpha shows
+// and blends the same as with the format uploadRgb gives it.
+SDL_Texture* uploadPixels(const RenderContext& ctx, const ImagePixels& image) {
+  if (!image.alphaChannel && !ctx.takesRgba) return uploadRgb(ctx.renderer, image);
+  return textureOfSurface(
+      ctx.renderer, SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
+                                                       image.width, image.height, 32,
+                                                       image.width * 4, SDL_PIXELFORMAT_RGBA32));
+}
+
 bool ensureTtf() {
   if (TTF_WasInit()) return true;
   return TTF_Init() == 0;
@@ -54,6 +112,16 @@ SdlTexture::SdlTexture(std::shared_ptr<RenderContext> ctx, SDL_Texture* tex, int
   file_ = std::move(file);
 }
 
+SDL_Texture* SdlTexture::sdl() const {
+  if (kept_) {
+    std::shared_ptr<ImagePixels> pixels = std::move(kept_);
+    if (ctx_->alive) tex_ = uploadPixels(*ctx_, *pixels);
+    // Freeing a picture's pixels costs the frame too: the first frame leaves it until after.
+    afterFirstFrame([pixels = std::move(pixels)] {});
+  }
+  return tex_;
+}
+
 SdlTexture::~SdlTexture() {
   if (alphaless_ && ctx_->alive) SDL_DestroyTexture(alphaless_);
   if (tex_ && ctx_->alive) SDL_DestroyTexture(tex_);
@@ -67,7 +135,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface)
   const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
   software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
   for (Uint32 i = 0; known && !software_ && i < info.num_texture_formats; ++i)
-    takesRgba_ = takesRgba_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
+    ctx_->takesRgba = ctx_->takesRgba || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
   // Probe custom blend modes once on a throwaway texture.
   if (SDL_Texture* probe =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
@@ -150,12 +218,9 @@ int SdlRenderer::outputHeight() const {
 
 Ptr<Texture> SdlRenderer::fromSurface(SDL_Surface* surface, const std::string& file) {
   if (!surface) return nullptr;
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx_->renderer, surface);
-  int w = surface->w, h = surface->h;
-  SDL_FreeSurface(surface);
+  const int w = surface->w, h = surface->h;
+  SDL_Texture* tex = textureOfSurface(ctx_->renderer, surface);
   if (!tex) return nullptr;
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   return std::make_shared<SdlTexture>(ctx_, tex, w, h, file, false);
 }
 
@@ -171,48 +236,18 @@ Ptr<Texture> SdlRenderer::loadImage(const std::string& path) {
 }
 
 Ptr<Texture> SdlRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
-    return nullptr;
-  // The decoder keeps RGBA bytes in memory order (alpha 255 in a picture without alpha).
-  // A renderer that takes them as they are (OpenGL) gets every image so: nothing is converted
-  // or copied on the way, and a picture without alpha shows and blends the same as with the
-  // format uploadRgb gives it.
-  if (!image.alphaChannel && !takesRgba_) return uploadRgb(image, file);
-  return fromSurface(
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32),
-      file);
+  if (!validImage(image)) return nullptr;
+  SDL_Texture* tex = uploadPixels(*ctx_, image);
+  if (!tex) return nullptr;
+  return std::make_shared<SdlTexture>(ctx_, tex, image.width, image.height, file, false);
 }
 
-// In software an image without an alpha channel is handed over as 32-bit RGB with the unused byte
-// zero: the format SDL's renderers pick for any picture without alpha (so it blends the same way),
-// with the texels SDL's own conversion would give, and uploaded without SDL's slow per-pixel
-// conversion (a whole background costs a few milliseconds less a scene). It is packed a band
-// of rows at a time, so that no third copy of the picture is made beside its decoded pixels
-// and the texture (a background of the 2x set is 16 MB).
-Ptr<Texture> SdlRenderer::uploadRgb(const ImagePixels& image, const std::string& file) {
-  SDL_Texture* tex = SDL_CreateTexture(ctx_->renderer, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STATIC, image.width, image.height);
-  if (!tex) return nullptr;
-  const size_t rowPixels = static_cast<size_t>(image.width);
-  const int rows = static_cast<int>(
-      std::clamp<size_t>(kUploadBandBytes / (rowPixels * 4), 1, static_cast<size_t>(image.height)));
-  std::vector<uint32_t> band(rowPixels * rows);
-  const uint8_t* p = image.rgba.data();
-  for (int y = 0; y < image.height; y += rows) {
-    const int n = std::min(rows, image.height - y);
-    for (size_t i = 0; i < rowPixels * n; ++i, p += 4)
-      band[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
-    const SDL_Rect part{0, y, image.width, n};
-    if (SDL_UpdateTexture(tex, &part, band.data(), image.width * 4) != 0) {
-      SDL_DestroyTexture(tex);
-      return nullptr;
-    }
-  }
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  return std::make_shared<SdlTexture>(ctx_, tex, image.width, image.height, file, false);
+Ptr<Texture> SdlRenderer::keepImage(ImagePixels&& image, const std::string& file) {
+  if (!validImage(image)) return nullptr;
+  auto texture =
+      std::make_shared<SdlTexture>(ctx_, nullptr, image.width, image.height, file, false);
+  texture->kept_ = std::make_unique<ImagePixels>(std::move(image));
+  return texture;
 }
 
 bool SdlRenderer::swapImagePixels(Texture& a, Texture& b) {
@@ -221,6 +256,7 @@ bool SdlRenderer::swapImagePixels(Texture& a, Texture& b) {
   if (!x || !y || x->ctx_ != ctx_ || y->ctx_ != ctx_) return false;
   flush();  // the batch may name either SDL texture
   std::swap(x->tex_, y->tex_);
+  std::swap(x->kept_, y->kept_);
   std::swap(x->premultiplied_, y->premultiplied_);
   std::swap(x->alphaless_, y->alphaless_);
   std::swap(x->changed_, y->changed_);
@@ -367,6 +403,7 @@ void SdlRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc
   bool pmVertex = false;
   SDL_BlendMode mode = modeFor(blend, tex && tex->premultiplied(), &pmVertex);
   SDL_Texture* sdlTex = tex ? tex->sdl() : nullptr;
+  if (tex && !sdlTex) return;  // its pixels could not be uploaded
   if (!sdlTex) {
     // Untextured quads blend by their colour alone.
     if (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_ADD) mode = SDL_BLENDMODE_BLEND;

@@ -36,6 +36,7 @@ namespace eng::sdl {
 struct RenderContext {
   SDL_Renderer* renderer = nullptr;
   bool alive = true;
+  bool takesRgba = false;  // the driver takes RGBA bytes as they are (OpenGL)
 };
 
 class SdlTexture : public Texture {
@@ -45,14 +46,19 @@ class SdlTexture : public Texture {
   ~SdlTexture() override;
   SdlTexture(const SdlTexture&) = delete;
   SdlTexture& operator=(const SdlTexture&) = delete;
-  SDL_Texture* sdl() const { return tex_; }
+  // Its SDL texture; one whose pixels were kept for later (SdlRenderer::keepImage) is
+  // uploaded here, the first time it is asked for (null when SDL cannot).
+  SDL_Texture* sdl() const;
+  // Its pixels are kept for its first draw and not uploaded yet.
+  bool waitsForUpload() const { return kept_ != nullptr; }
   bool premultiplied() const { return premultiplied_; }
   const RenderContext* context() const { return ctx_.get(); }
 
  private:
   friend class SdlRenderer;
   std::shared_ptr<RenderContext> ctx_;
-  SDL_Texture* tex_;
+  mutable SDL_Texture* tex_;
+  mutable std::unique_ptr<ImagePixels> kept_;  // pixels not uploaded yet
   bool premultiplied_;
   // A canvas in software: a copy without alpha, redone after the canvas changes.
   SDL_Texture* alphaless_ = nullptr;
@@ -69,6 +75,8 @@ class SdlRenderer : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& path) override;
   Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
+  // Keeps the pixels in the texture and uploads them when it is first drawn.
+  Ptr<Texture> keepImage(ImagePixels&& image, const std::string& file) override;
   // Pictures without alpha are converted and uploaded this many bytes of rows at a time.
   static constexpr size_t kUploadBandBytes = 256 * 1024;
   bool swapImagePixels(Texture& a, Texture& b) override;
@@ -121,7 +129,6 @@ class SdlRenderer : public Renderer {
   Target screenTarget() const;
   SDL_BlendMode modeFor(BlendFunc blend, bool premultiplied, bool* premultiplyVertex) const;
   Ptr<Texture> fromSurface(SDL_Surface* surface, const std::string& file);
-  Ptr<Texture> uploadRgb(const ImagePixels& image, const std::string& file);
   TTF_Font* font(const std::string& path, int px);
   SDL_Point toPixel(const Target& t, Vec2 p) const;
   void emit(SDL_Texture* tex, SDL_BlendMode mode, const SDL_Vertex (&v)[4], int texW, int texH);
@@ -142,7 +149,6 @@ class SdlRenderer : public Renderer {
   int screenW_ = 0, screenH_ = 0;
   bool customBlend_ = false;
   bool software_ = false;
-  bool takesRgba_ = false;  // RGBA bytes make a texture as they are (OpenGL)
   std::vector<Target> targets_;
   // The batch being collected.
   SDL_Texture* batchTex_ = nullptr;
