@@ -208,17 +208,26 @@ bool isPng(std::string_view bytes) {
   return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
 }
 
+// Calls `chunk(kind, data)` for each chunk of a PNG from the one at `at` up to IEND; false
+// when one runs past the end of the bytes, IEND never comes, or `chunk` says false.
+template <class F>
+bool eachPngChunk(std::string_view bytes, size_t at, F&& chunk) {
+  for (;;) {
+    if (at + 12 > bytes.size()) return false;
+    const size_t length = be32(bytes, at);
+    if (length > bytes.size() - at - 12) return false;
+    const std::string_view kind = bytes.substr(at + 4, 4);
+    if (kind == "IEND") return true;
+    if (!chunk(kind, bytes.substr(at + 8, length))) return false;
+    at += length + 12;
+  }
+}
+
 // Whether every chunk of a PNG up to IEND lies within the bytes. stb_image refuses a file
 // whose chunk runs past its end only after it has allocated what the chunk claims (2 GB for
 // a few hundred bytes): such a file is refused here first, with the same answer.
 bool pngChunksFit(std::string_view bytes) {
-  for (size_t at = 8;;) {
-    if (at + 12 > bytes.size()) return false;
-    const size_t length = be32(bytes, at);
-    if (length > bytes.size() - at - 12) return false;
-    if (bytes.substr(at + 4, 4) == "IEND") return true;
-    at += length + 12;
-  }
+  return eachPngChunk(bytes, 8, [](std::string_view, std::string_view) { return true; });
 }
 
 // True with `out` filled when `bytes` is such a PNG and reads cleanly.
@@ -231,20 +240,15 @@ bool decodePngInPlace(std::string_view bytes, ImagePixels& out) {
     return false;
   // The chunks up to IEND: the compressed pixels, and nothing that changes them.
   std::vector<std::string_view> idat;
-  size_t at = 33;
-  for (;;) {
-    if (at + 12 > bytes.size()) return false;
-    const size_t length = be32(bytes, at);
-    const std::string_view kind = bytes.substr(at + 4, 4);
-    if (length > bytes.size() - at - 12) return false;
-    if (kind == "IEND") break;
+  const bool read = eachPngChunk(bytes, 33, [&](std::string_view kind, std::string_view data) {
     if (kind == "IDAT") {
-      idat.push_back(bytes.substr(at + 8, length));
-    } else if (!(kind[0] & 0x20) || kind == "tRNS" || kind == "CgBI") {
-      return false;  // a critical chunk of another kind, or one that makes pixels see-through
+      idat.push_back(data);
+      return true;
     }
-    at += length + 12;
-  }
+    // Not a critical chunk of another kind, nor one that makes pixels see-through.
+    return (kind[0] & 0x20) && kind != "tRNS" && kind != "CgBI";
+  });
+  if (!read) return false;
   std::string joined;
   std::string_view packed = idat.size() == 1 ? idat[0] : std::string_view();
   if (idat.size() != 1) {
