@@ -39,6 +39,7 @@ void Label::enableShadow(Color4B color, Size offset) {
 void Label::refresh() {
   texture_ = activeRenderer().renderText(text_, Director::get().fullPath(font_), size_,
                                          Color4B{255, 255, 255, 255});
+  countInTextureBudget(texture_);
   if (!texture_ && !text_.empty()) {
     static std::set<std::string> reported;  // one line per font file
     if (reported.insert(font_).second) log("Text not drawn, font missing: %s", font_.c_str());

@@ -13,6 +13,7 @@ Ptr<RenderTexture> RenderTexture::create(int width, int height) {
   width = std::clamp(width, 0, 8192);
   height = std::clamp(height, 0, 8192);
   rt->texture_ = activeRenderer().createCanvas(width, height);
+  countInTextureBudget(rt->texture_);
   // The picture is shown by its own sprite, placed at the node's origin; the canvas is an
   // ordinary upright image (its top row is the top of the picture).
   rt->sprite_ = Sprite::create();

@@ -56,6 +56,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   size_t byteSize() const {
     return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()) * 4;
   }
+  // What the backend holds for it: its pixels, and any copy of them it keeps beside (the
+  // software renderer's copy of a canvas without alpha).
+  virtual size_t heldBytes() const { return byteSize(); }
   // The frame it was last drawn in (the renderer marks what nodes ask it to draw; the
   // texture cache counts the frames): with the budget short, the cache shows the 2x images
   // drawn longest ago with their 1x pixels first.

@@ -298,6 +298,8 @@ struct Cache {
   };
   std::unordered_map<std::string, Source> sources;
   size_t budget = size_t(128) << 20;
+  // Text and canvases: not cached, but what the backend holds of them counts in the budget.
+  std::vector<std::weak_ptr<Texture>> outside;
   unsigned long clock = 0;
   TextureCacheStats stats;
   // Images on their way, by full path, and in the order they were asked for.
@@ -329,18 +331,31 @@ void follow(Cache& c, Renderer& renderer) {
   if (c.renderer == &renderer) return;
   c.textures.clear();
   c.placeholder = nullptr;
+  c.outside.clear();
   c.stats.bytes = 0;
   c.raising.clear();
   c.raisingBytes = c.raisingPixels = 0;
   c.renderer = &renderer;
 }
 
-bool fits(const Cache& c, size_t room) { return c.stats.bytes + room <= c.budget; }
+// What the backend holds now of the text and canvases counted in the budget.
+size_t outsideBytes(Cache& c) {
+  std::erase_if(c.outside, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
+  size_t bytes = 0;
+  for (const auto& w : c.outside)
+    if (auto t = w.lock()) bytes += t->heldBytes();
+  return bytes;
+}
+
+// The part of the budget the cached textures and those on their way may take.
+size_t budgetLeft(Cache& c) { return c.budget - std::min(c.budget, outsideBytes(c)); }
+
+bool fits(Cache& c, size_t room) { return c.stats.bytes + room <= budgetLeft(c); }
 
 // Lets go of the least recently used textures nobody else holds until `room` more bytes fit
 // under `limit` (the budget by default), sparing those decoded ahead when asked.
 void evict(Cache& c, size_t room = 0, size_t limit = SIZE_MAX, bool sparePreloads = false) {
-  limit = std::min(limit, c.budget);
+  limit = std::min(limit, budgetLeft(c));
   if (c.stats.bytes + room <= limit) return;
   std::vector<std::pair<unsigned long, std::string>> idle;
   for (auto& [path, e] : c.textures)
@@ -375,7 +390,8 @@ void notePeaks(Cache& c) {
 // an image decoded on the main thread will take, before it begins: its pixels count from then.
 void keepAheadInBudget(Cache& c, size_t room = 0) {
   evict(c, ahead(c) + room);
-  while (c.stats.bytes + ahead(c) + room > c.budget && !c.order.empty()) {
+  const size_t budget = budgetLeft(c);
+  while (c.stats.bytes + ahead(c) + room > budget && !c.order.empty()) {
     const std::shared_ptr<Job> job = std::move(c.order.back());
     c.order.pop_back();
     auto it = c.coming.find(job->path);
@@ -385,7 +401,7 @@ void keepAheadInBudget(Cache& c, size_t room = 0) {
     c.pool.cancel(*job);
     ++c.stats.droppedAhead;
   }
-  while (c.stats.bytes + ahead(c) + room > c.budget && !c.raising.empty()) {
+  while (c.stats.bytes + ahead(c) + room > budget && !c.raising.empty()) {
     const Raise raise = std::move(c.raising.back());
     c.raising.pop_back();
     c.raisingBytes -= raise.extra;
@@ -490,7 +506,7 @@ void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture, Entr
 // where nothing draws pixels).
 void startRaises(Cache& c, Renderer& renderer) {
   const unsigned long now = Texture::drawClock();
-  const size_t limit = c.budget - c.budget / 8;
+  const size_t left = budgetLeft(c), limit = left - left / 8;
   std::vector<std::pair<unsigned long, std::pair<const std::string, Entry>*>> wanted;
   for (auto& item : c.textures) {
     const Entry& e = item.second;
@@ -738,6 +754,14 @@ void setTextureBudget(size_t bytes) {
 
 size_t textureBudget() { return cache().budget; }
 
+void countInTextureBudget(const Ptr<Texture>& texture) {
+  if (!texture) return;
+  Cache& c = cache();
+  follow(c, activeRenderer());
+  c.outside.push_back(texture);
+  keepAheadInBudget(c);
+}
+
 void setDecodeBound(size_t bytes) { cache().pool.setBound(bytes); }
 
 TextureCacheStats textureCacheStats() {
@@ -749,6 +773,7 @@ TextureCacheStats textureCacheStats() {
   s.decodeWaits = load.waited;
   s.textures = c.textures.size();
   s.aheadBytes = ahead(c);
+  s.outsideBytes = outsideBytes(c);
   for (const auto& [path, e] : c.textures) {
     if (e.texture->contentScale() >= 2) ++s.twoX;
     if (e.lowered) ++s.lowered;
@@ -771,7 +796,7 @@ void queue(Cache& c, const std::vector<std::string>& files) {
     if (!size) continue;  // loadTexture tells of it
     const size_t bytes = size_t(size->width) * size_t(size->height) * 4;
     evict(c, ahead(c) + bytes);
-    if (c.stats.bytes + ahead(c) + bytes > c.budget) break;
+    if (c.stats.bytes + ahead(c) + bytes > budgetLeft(c)) break;
     auto job = std::make_shared<Job>();
     job->bytes = bytes;
     c.comingBytes += bytes;

@@ -13,7 +13,8 @@
 // and so every node, box and dump, stays), and a 2x image loaded then comes with its 1x
 // pixels; they get their 2x pixels back, decoded on the workers, once they fit an eighth of
 // the budget under it and are drawn. What is still over (the 1x set, 1x images) stays
-// whatever it costs. Text and canvases are not cached and not counted.
+// whatever it costs. Text and canvases are not cached, but what the backend holds of them
+// while they live counts (countInTextureBudget): the cached textures take what they leave.
 //
 // Preloading: images are decoded on a small pool of worker threads (none in builds without
 // threads: there the frames decode them one by one) and uploaded on the main thread a few
@@ -67,6 +68,13 @@ unsigned textureCacheGeneration();
 // The budget in bytes (default 128 MB).
 void setTextureBudget(size_t bytes);
 size_t textureBudget();
+// Counts what the backend holds of `texture` (text, a canvas: made by the renderer, not
+// loaded) in the budget for as long as it lives; idle cached textures and images on their way
+// make room for it at once.
+//
+//   texture_ = activeRenderer().createCanvas(w, h);
+//   countInTextureBudget(texture_);
+void countInTextureBudget(const Ptr<Texture>& texture);
 
 // The pixel bytes the image decoders may make at once (default kDecodeBound), counted from the
 // header before each decode begins: an image asked for ahead waits on its worker while the
@@ -85,6 +93,8 @@ struct TextureCacheStats {
   // the budget leaves beside the cached textures; the most of the two together.
   size_t aheadBytes = 0;
   size_t peakWithAhead = 0;
+  // What the backend holds now of the text and canvases counted in the budget.
+  size_t outsideBytes = 0;
   // Images asked for ahead (or 2x pixels coming back) let go before they were uploaded,
   // when the cached textures grew into their room.
   unsigned long droppedAhead = 0;

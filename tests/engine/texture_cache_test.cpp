@@ -16,6 +16,7 @@
 
 #include "core_support.h"
 #include "engine/base/log.h"
+#include "engine/node/render_texture.h"
 #include "engine/render/null/null_renderer.h"
 
 namespace {
@@ -201,6 +202,52 @@ TEST_F(TextureCacheTest, ImagesDecodedAheadFitTheBudgetBesideTheCachedOnes) {
   eng::pumpTextureUploads(1000);
   EXPECT_EQ(eng::textureCacheStats().bytes, 3u << 20);
   EXPECT_TRUE(eng::loadTexture("e.png"));
+}
+
+// Canvases and text are not cached, but what the backend holds of them while they live takes
+// its part of the budget: idle textures and images on their way make room for them.
+TEST_F(TextureCacheTest, CanvasesTakeTheirPartOfTheBudgetWhileTheyLive) {
+  struct CanvasRenderer : PixelRenderer {
+    // A backend that keeps a second copy of a canvas's pixels (as the software one does).
+    struct Canvas : eng::SizedTexture {
+      using SizedTexture::SizedTexture;
+      size_t heldBytes() const override { return 2 * byteSize(); }
+    };
+    eng::Ptr<eng::Texture> createCanvas(int w, int h) override {
+      return std::make_shared<Canvas>(w, h);
+    }
+  } r;
+  director().setRenderer(&r);
+  for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) write(f, 512, 512);  // 1 MB
+  eng::setTextureBudget(4u << 20);
+  auto held = eng::loadTexture("a.png");
+  eng::loadTexture("b.png");
+  eng::preloadTextures({"c.png", "d.png"});
+  EXPECT_EQ(eng::textureCacheStats().aheadBytes, 2u << 20);
+
+  auto canvas = eng::RenderTexture::create(256, 512);  // half a megabyte, held twice
+  auto s = eng::textureCacheStats();
+  EXPECT_EQ(s.outsideBytes, 1u << 20);
+  EXPECT_EQ(s.evicted, 1u);  // b, idle
+  EXPECT_EQ(s.bytes, 1u << 20);
+  EXPECT_EQ(s.aheadBytes, 2u << 20);
+
+  auto another = eng::RenderTexture::create(512, 256);  // as much again: d, asked for last, goes
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.outsideBytes, 2u << 20);
+  EXPECT_EQ(s.droppedAhead, 1u);
+  EXPECT_EQ(s.aheadBytes, 1u << 20);
+  eng::waitForPreloads();
+  eng::pumpTextureUploads(1000);
+
+  // Gone, they leave their room: loading the rest lets go of nothing.
+  canvas.reset();
+  another.reset();
+  EXPECT_EQ(eng::textureCacheStats().outsideBytes, 0u);
+  for (const char* f : {"d.png", "e.png"}) eng::loadTexture(f);
+  s = eng::textureCacheStats();
+  EXPECT_EQ(s.bytes, 4u << 20);
+  EXPECT_EQ(s.evicted, 1u);
 }
 
 // Pixels decoded ahead wait only in what the budget leaves beside the cached textures: a

@@ -53,6 +53,7 @@ class SdlTexture : public Texture {
   bool waitsForUpload() const { return kept_ != nullptr; }
   bool premultiplied() const { return premultiplied_; }
   const RenderContext* context() const { return ctx_.get(); }
+  size_t heldBytes() const override { return alphaless_ ? byteSize() * 2 : byteSize(); }
 
  private:
   friend class SdlRenderer;
