@@ -99,7 +99,7 @@ class Measure : public bench::Capture {
     begin_ = Clock::now();
     Capture::onBeginFrame(c);
   }
-  // Text and canvases are outside the texture budget: their pixel bytes are followed here.
+  // Text and canvases are not cached (their bytes count in its budget): followed here.
  public:
   eng::Ptr<eng::Texture> renderText(const std::string& t, const std::string& f, float s,
                                     eng::Color4B c) override {
@@ -109,12 +109,12 @@ class Measure : public bench::Capture {
     return followed(Capture::createCanvas(w, h));
   }
   size_t unbudgetedPeak = 0;
-  // Pixel bytes of the text and canvases alive now.
+  // What the backend holds of the text and canvases alive now.
   size_t unbudgetedBytes() {
     size_t bytes = 0;
     std::erase_if(unbudgeted_, [](auto& w) { return w.expired(); });
     for (auto& w : unbudgeted_)
-      if (auto t = w.lock()) bytes += t->byteSize();
+      if (auto t = w.lock()) bytes += t->heldBytes();
     return bytes;
   }
 
@@ -413,7 +413,7 @@ void report(const char* script) {
       "%lu made, %lu let go, %lu decoded ahead (%lu let go before their upload); peak resident "
       "%.1f MB\n"
       "2x images: %zu cached at 2x, %zu at 1x for the budget now; %lu lowerings, %lu "
-      "raisings; text and canvases (outside the budget) peak %.1f MB\n"
+      "raisings; text and canvases (in the budget, not cached) peak %.1f MB\n"
       "decoders: at most %.1f MB at once (bound %.0f MB), %lu times a worker waited for room\n\n",
       m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0,
       cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
