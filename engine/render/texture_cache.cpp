@@ -651,7 +651,12 @@ Ptr<Texture> loadTexture(const std::string& file) {
     if (!renderer.drawsPixels()) return renderer.loadImage(from);
     const size_t bytes = pixelBytesOf(from);
     keepAheadInBudget(c, bytes);
-    return c.pool.decodeNow(bytes, [&] { return renderer.loadImage(from); });
+    return c.pool.decodeNow(bytes, [&]() -> Ptr<Texture> {
+      if (!c.held) return renderer.loadImage(from);
+      // Before the first frame, as those decoded ahead: it goes up when first drawn.
+      auto pixels = decodeImageFile(from);
+      return pixels ? renderer.uploadWhenDrawn(std::move(*pixels), from) : nullptr;
+    });
   };
   if (!texture) {
     if (!fromJob) ++c.stats.decodedOnLoad;

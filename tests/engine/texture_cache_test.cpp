@@ -342,7 +342,7 @@ TEST_F(TextureCacheTest, LaunchImagesDecodeBeforeAnyRendererIsThere) {
 // Held preloads wait for the hold to be lifted; those asked for before it go on, and one
 // asked for meanwhile is decoded at once, the same image as ever, its pixels kept for its
 // first draw (the first frame, which the hold waits for, need not upload what it does not
-// show).
+// show), as are those of one never asked for ahead.
 TEST_F(TextureCacheTest, HeldPreloadsWaitUntilTheHoldIsLifted) {
   PixelRenderer r;
   director().setRenderer(&r);
@@ -363,15 +363,24 @@ TEST_F(TextureCacheTest, HeldPreloadsWaitUntilTheHoldIsLifted) {
   EXPECT_EQ(r.plainLoads, 0);
   EXPECT_EQ(r.uploads, 1);
   EXPECT_EQ(r.kept, 1);
+  // So is one nobody asked for ahead (a browser, which decodes nothing ahead, loads them so).
+  write("unlisted.png", 8, 8);
+  ASSERT_TRUE(eng::loadTexture("unlisted.png"));
+  EXPECT_EQ(r.plainLoads, 0);
+  EXPECT_EQ(r.kept, 2);
 
   eng::holdPreloads(false);
   eng::waitForPreloads();
   eng::pumpTextureUploads(1000);
   EXPECT_EQ(eng::texturesOnTheirWay(), 0u);
   EXPECT_EQ(r.uploads, 2);
-  EXPECT_EQ(r.kept, 1);
+  EXPECT_EQ(r.kept, 2);
   EXPECT_EQ(eng::textureCacheStats().preloaded, 3u);
   EXPECT_EQ(eng::loadTexture("asked.png"), asked);
+  write("after.png", 8, 8);  // the hold lifted: uploaded at once
+  ASSERT_TRUE(eng::loadTexture("after.png"));
+  EXPECT_EQ(r.plainLoads, 1);
+  EXPECT_EQ(r.kept, 2);
 
   // Cleared while held: nothing is left waiting for the hold.
   eng::holdPreloads(true);

@@ -95,6 +95,40 @@ GLuint newTexture(int w, int h, const void* rgba) {
   return tex;
 }
 
+// Decoded pixels the renderer takes: within the decoder's limits and as many bytes as they say.
+bool fits(const ImagePixels& image) {
+  return image.width > 0 && image.height > 0 && image.width <= kMaxSide &&
+         image.height <= kMaxSide &&
+         image.rgba.size() == static_cast<size_t>(image.width) * image.height * 4;
+}
+
+// The GL texture of decoded pixels (ones that fit); 0 when WebGL makes none. Opaque pixels are
+// the same premultiplied: they go as they are. The others are premultiplied a band of rows at
+// a time, so that no copy of the whole picture is made beside the decoded one (the page's
+// memory keeps the most it ever held).
+GLuint textureOfImage(const ImagePixels& image) {
+  if (image.opaque) return newTexture(image.width, image.height, image.rgba.data());
+  GLuint tex = newTexture(image.width, image.height, nullptr);
+  if (!tex) return 0;
+  constexpr size_t kBandBytes = 256 * 1024;
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  const int rows =
+      static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, size_t(image.height)));
+  std::vector<unsigned char> band(rowBytes * rows);
+  for (int y = 0; y < image.height; y += rows) {
+    const int n = std::min(rows, image.height - y);
+    const unsigned char* from = image.rgba.data() + rowBytes * y;
+    for (size_t i = 0; i < rowBytes * n; i += 4) {
+      const unsigned a = from[i + 3];
+      for (int c = 0; c < 3; ++c)
+        band[i + c] = static_cast<unsigned char>((from[i + c] * a + 127) / 255);
+      band[i + 3] = static_cast<unsigned char>(a);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, image.width, n, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+  }
+  return tex;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -117,6 +151,16 @@ int nextCodePoint(const unsigned char*& p, const unsigned char* end) {
 WebTexture::WebTexture(GLuint tex, int w, int h, std::string file) : tex_(tex) {
   setPixelSize(w, h);
   file_ = std::move(file);
+}
+
+GLuint WebTexture::gl() const {
+  if (kept_) {
+    // The pixels go once uploaded, back to the page's own heap (which never shrinks): as
+    // cheap in the first frame as after it.
+    const std::unique_ptr<ImagePixels> pixels = std::move(kept_);
+    tex_ = textureOfImage(*pixels);
+  }
+  return tex_;
 }
 
 WebTexture::~WebTexture() {
@@ -221,35 +265,16 @@ Ptr<Texture> WebRenderer::loadImage(const std::string& path) {
 }
 
 Ptr<Texture> WebRenderer::uploadImage(const ImagePixels& image, const std::string& file) {
-  if (image.width <= 0 || image.height <= 0 || image.width > kMaxSide || image.height > kMaxSide ||
-      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
-    return nullptr;
-  // Opaque pixels are the same premultiplied: they go as they are. The others are
-  // premultiplied a band of rows at a time, so that no copy of the whole picture is made
-  // beside the decoded one (the page's memory keeps the most it ever held).
-  if (image.opaque) {
-    GLuint tex = newTexture(image.width, image.height, image.rgba.data());
-    return tex ? std::make_shared<WebTexture>(tex, image.width, image.height, file) : nullptr;
-  }
-  GLuint tex = newTexture(image.width, image.height, nullptr);
-  if (!tex) return nullptr;
-  constexpr size_t kBandBytes = 256 * 1024;
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  const int rows =
-      static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, size_t(image.height)));
-  std::vector<unsigned char> band(rowBytes * rows);
-  for (int y = 0; y < image.height; y += rows) {
-    const int n = std::min(rows, image.height - y);
-    const unsigned char* from = image.rgba.data() + rowBytes * y;
-    for (size_t i = 0; i < rowBytes * n; i += 4) {
-      const unsigned a = from[i + 3];
-      for (int c = 0; c < 3; ++c)
-        band[i + c] = static_cast<unsigned char>((from[i + c] * a + 127) / 255);
-      band[i + 3] = static_cast<unsigned char>(a);
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, image.width, n, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
-  }
-  return std::make_shared<WebTexture>(tex, image.width, image.height, file);
+  if (!fits(image)) return nullptr;
+  GLuint tex = textureOfImage(image);
+  return tex ? std::make_shared<WebTexture>(tex, image.width, image.height, file) : nullptr;
+}
+
+Ptr<Texture> WebRenderer::keepImage(ImagePixels&& image, const std::string& file) {
+  if (!fits(image)) return nullptr;
+  auto texture = std::make_shared<WebTexture>(0, image.width, image.height, file);
+  texture->kept_ = std::make_unique<ImagePixels>(std::move(image));
+  return texture;
 }
 
 bool WebRenderer::swapImagePixels(Texture& a, Texture& b) {
@@ -258,6 +283,7 @@ bool WebRenderer::swapImagePixels(Texture& a, Texture& b) {
   if (!x || !y) return false;
   flush();  // the batch may name either GL texture
   std::swap(x->tex_, y->tex_);
+  std::swap(x->kept_, y->kept_);
   std::swap(x->fbo_, y->fbo_);
   return true;
 }
@@ -459,6 +485,7 @@ void WebRenderer::onDrawQuad(const Texture* texture, const Quad& quad, BlendFunc
     auto* t = dynamic_cast<const WebTexture*>(texture);
     if (!t) return;  // not one of ours
     tex = t->gl();
+    if (!tex) return;  // its pixels could not be uploaded
   }
   GLenum src = toGl(blend.src, true), dst = toGl(blend.dst, false);
   if (!vertices_.empty() && (tex != batchTex_ || src != batchSrc_ || dst != batchDst_ ||

@@ -36,13 +36,16 @@ class WebTexture : public Texture {
   ~WebTexture() override;
   WebTexture(const WebTexture&) = delete;
   WebTexture& operator=(const WebTexture&) = delete;
-  GLuint gl() const { return tex_; }
+  // Its GL texture; one whose pixels were kept for later (WebRenderer::keepImage) is
+  // uploaded here, the first time it is asked for (0 when WebGL cannot).
+  GLuint gl() const;
   GLuint framebuffer() const { return fbo_; }
 
  private:
   friend class WebRenderer;
-  GLuint tex_;
-  GLuint fbo_ = 0;  // canvases only
+  mutable GLuint tex_;
+  mutable std::unique_ptr<ImagePixels> kept_;  // pixels not uploaded yet
+  GLuint fbo_ = 0;                             // canvases only
 };
 
 class WebRenderer : public Renderer {
@@ -53,6 +56,8 @@ class WebRenderer : public Renderer {
 
   Ptr<Texture> loadImage(const std::string& path) override;
   Ptr<Texture> uploadImage(const ImagePixels& image, const std::string& file) override;
+  // Keeps the pixels in the texture and uploads them when it is first drawn.
+  Ptr<Texture> keepImage(ImagePixels&& image, const std::string& file) override;
   bool swapImagePixels(Texture& a, Texture& b) override;
   Ptr<Texture> renderText(const std::string& text, const std::string& fontPath, float size,
                           Color4B color) override;
