@@ -65,6 +65,30 @@ test('the main screen and the spa mid-stroke match the desktop headless screensh
   fs.rmSync(dir, {recursive: true, force: true});
 });
 
+// The live page keeps the images its first frame does not draw (the girl, the title, the
+// buttons) and uploads them when they first show: once all are in, its picture is the
+// desktop's at the same moment.
+test('the images the first frame leaves for later show once the main screen is in', async (t) => {
+  const dir = s.tempDir();
+  const shot = path.join(dir, 'main.png');
+  s.runOnDesktop(`wait 1.5\nscreenshot ${shot}\n`, dir);
+  const page = await s.openPage(browser, site.url + '?nosw');
+  await s.waitForMainScreen(page);
+  // Between 1.2 s and 2 s nothing moves: everything has come in and nobody blinks yet.
+  const url = await page.evaluate(async () => {
+    while (window.mallday.dump().t < 1.4) await new Promise((r) => requestAnimationFrame(r));
+    return document.getElementById('canvas').toDataURL('image/png');
+  });
+  const live = Buffer.from(url.split(',')[1], 'base64');
+  const [desktop, browserShot] = await s.decodePngs(page, [fs.readFileSync(shot), live]);
+  const share = s.differingShare(desktop, browserShot);
+  t.diagnostic(`${(share * 100).toFixed(3)} % of the pixels differ by more than 40`);
+  assert.ok(share < 0.02, `${(share * 100).toFixed(2)} % of the pixels differ`);
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+  fs.rmSync(dir, {recursive: true, force: true});
+});
+
 // Polls the live game's dump until `want` holds (or the time is up); the last dump.
 async function dumpUntil(page, want, seconds) {
   const end = Date.now() + seconds * 1000;
