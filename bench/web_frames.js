@@ -4,14 +4,41 @@
 // time from navigation to the main screen's first frame, the bytes transferred (gzipped)
 // before the main screen and in all, and the wasm memory after every level's playthrough.
 //
-//   node bench/web_frames.js [--runs N]      (after tools/web.sh build)
+// The launch: from the program's start to its first frame, that frame's own wasm work, and
+// the texture bytes uploaded before it, in it and in the 3 s after. With --against SITE the
+// first visits alternate between this build's site and SITE (another build's
+// build-web/site), and each gets its own figures; --launch stops after them.
+//
+//   node bench/web_frames.js [--runs N] [--against SITE] [--launch]   (after tools/web.sh build)
 'use strict';
 const path = require('path');
 const s = require(path.join(__dirname, '..', 'tests', 'web', 'support.js'));
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 3;
+const arg = (name) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : null; };
+const RUNS = Number(arg('--runs') || 3);
+const AGAINST = arg('--against');
+
+// In the page before it starts: each animation frame's callback timed, and the bytes each
+// texture upload hands to WebGL.
+const watchFrames = `(() => {
+  const raf = window.requestAnimationFrame.bind(window);
+  const w = window.__watch = {frames: [], uploads: []};
+  window.requestAnimationFrame = (cb) => raf((ts) => {
+    const t0 = performance.now();
+    cb(ts);
+    w.frames.push([t0, performance.now()]);
+  });
+  const P = WebGLRenderingContext.prototype, image = P.texImage2D, part = P.texSubImage2D;
+  P.texImage2D = function (...a) {
+    if (a.length === 9 && a[8]) w.uploads.push([performance.now(), a[3] * a[4] * 4]);
+    return image.apply(this, a);
+  };
+  P.texSubImage2D = function (...a) {
+    if (a.length === 9) w.uploads.push([performance.now(), a[4] * a[5] * 4]);
+    return part.apply(this, a);
+  };
+})();`;
 
 async function firstVisit(browser, url) {
   const context = await browser.createBrowserContext();
@@ -20,16 +47,29 @@ async function firstVisit(browser, url) {
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
-  let bytes = 0, beforeMain = null;
+  let bytes = 0, beforeMain = null, startToFrame = NaN;
   cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+  page.on('console', (m) => {
+    const r = /first frame presented (\d+) ms after start/.exec(m.text());
+    if (r) startToFrame = Number(r[1]);
+  });
+  await page.evaluateOnNewDocument(watchFrames);
   await page.goto(url + '?nosw');
   await page.waitForFunction('window.mallday && window.mallday.firstFrameMs', {timeout: 30000});
   beforeMain = bytes;
+  await sleep(3000);
+  const launch = await page.evaluate(() => {
+    const w = window.__watch, end = window.mallday.firstFrameMs;
+    const [from, to] = w.frames.find(([, b]) => b >= end);
+    const mb = (a, b) => w.uploads.filter(([t]) => t >= a && t < b)
+                          .reduce((sum, [, n]) => sum + n, 0) / 1048576;
+    return {work: to - from, before: mb(0, from), inIt: mb(from, to), after: mb(to, to + 3000)};
+  });
   const firstFrameMs = await page.evaluate(() => window.mallday.firstFrameMs);
   await page.waitForFunction('window.mallday.allPacks', {timeout: 60000});
   await sleep(300);
   await context.close();
-  return {firstFrameMs, beforeMain, all: bytes};
+  return {firstFrameMs, beforeMain, all: bytes, ...launch, toFrameEnd: startToFrame + launch.work};
 }
 
 // Wasm work a frame while `during` plays, after `settle` ms in the scene.
@@ -59,12 +99,30 @@ async function strokes(page, points, rounds) {
 
 async function main() {
   const site = await s.startServer();
+  const other = AGAINST ? await s.startServer(AGAINST) : null;
   const browser = await s.launch();
-  const visits = [];
-  for (let i = 0; i < RUNS; ++i) visits.push(await firstVisit(browser, site.url));
+  const sites = other ? [['this build', site], [AGAINST, other]] : [['this build', site]];
+  const visits = new Map(sites.map(([name]) => [name, []]));
+  for (const [, at] of sites) await firstVisit(browser, at.url);  // the browser's own first start
+  for (let i = 0; i < RUNS; ++i)
+    for (const [name, at] of i % 2 ? sites.slice().reverse() : sites)
+      visits.get(name).push(await firstVisit(browser, at.url));
   const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  console.log(`navigation to the main screen's first frame: median ${median(visits.map((v) => v.firstFrameMs)).toFixed(0)} ms of ${RUNS}`);
-  console.log(`transferred before the main screen: ${(visits[0].beforeMain / 1024).toFixed(0)} KB; in all: ${(visits[0].all / 1024).toFixed(0)} KB (gzipped by the server)`);
+  const spread = (xs) => `${median(xs).toFixed(1)} (${Math.min(...xs).toFixed(1)}-${Math.max(...xs).toFixed(1)})`;
+  for (const [name, v] of visits) {
+    const col = (f) => spread(v.map(f));
+    console.log(`${name}: medians (min-max) of ${RUNS} first visits`);
+    console.log(`  navigation to the main screen's first frame: ${col((x) => x.firstFrameMs)} ms`);
+    console.log(`  the program's start to the end of its first frame: ${col((x) => x.toFrameEnd)} ms; that frame's wasm work ${col((x) => x.work)} ms`);
+    console.log(`  texture uploads: ${col((x) => x.before)} MB before the first frame, ${col((x) => x.inIt)} MB in it, ${col((x) => x.after)} MB in the 3 s after`);
+    console.log(`  transferred before the main screen: ${(v[0].beforeMain / 1024).toFixed(0)} KB; in all: ${(v[0].all / 1024).toFixed(0)} KB (gzipped by the server)`);
+  }
+  if (other) await other.close();
+  if (process.argv.includes('--launch')) {
+    await browser.close();
+    await site.close();
+    return;
+  }
 
   const page = await s.openPage(browser, site.url + '?nosw');
   await s.waitForMainScreen(page);
