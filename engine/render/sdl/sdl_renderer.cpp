@@ -1,10 +1,34 @@
 #include "engine/render/sdl/sdl_renderer.h"
 
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+// Screenshots are written with stb's PNG writer over zlib's own compressor.
+namespace {
+unsigned char* deflateForPng(unsigned char* data, int length, int* outLength, int) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(size));
+  if (out &&
+      compress2(out, &size, data, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) == Z_OK) {
+    *outLength = static_cast<int>(size);
+    return out;
+  }
+  std::free(out);
+  return nullptr;
+}
+}  // namespace
+#define STBIW_ZLIB_COMPRESS deflateForPng
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
@@ -744,9 +768,10 @@ bool SdlRenderer::saveScreenshot(const std::string& path) {
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
   if (!shot) return false;
   SDL_SetRenderTarget(ctx_->renderer, screen_);
+  stbi_write_force_png_filter = 4;  // one filter for every row: not five tried a row
   bool ok = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
                                  shot->pitch) == 0 &&
-            IMG_SavePNG(shot, path.c_str()) == 0;
+            stbi_write_png(path.c_str(), w, h, 3, shot->pixels, shot->pitch) != 0;
   if (!ok) log("screenshot: cannot write %s: %s", path.c_str(), SDL_GetError());
   SDL_FreeSurface(shot);
   if (!targets_.empty()) bindTarget(targets_.back());
