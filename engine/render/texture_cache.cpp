@@ -353,7 +353,8 @@ size_t budgetLeft(Cache& c) { return c.budget - std::min(c.budget, outsideBytes(
 bool fits(Cache& c, size_t room) { return c.stats.bytes + room <= budgetLeft(c); }
 
 // Lets go of the least recently used textures nobody else holds until `room` more bytes fit
-// under `limit` (the budget by default), sparing those decoded ahead when asked.
+// under `limit` (by default what the budget leaves beside text and canvases), sparing those
+// decoded ahead when asked.
 void evict(Cache& c, size_t room = 0, size_t limit = SIZE_MAX, bool sparePreloads = false) {
   limit = std::min(limit, budgetLeft(c));
   if (c.stats.bytes + room <= limit) return;

@@ -769,10 +769,13 @@ bool SdlRenderer::saveScreenshot(const std::string& path) {
   if (!shot) return false;
   SDL_SetRenderTarget(ctx_->renderer, screen_);
   stbi_write_force_png_filter = 4;  // one filter for every row: not five tried a row
-  bool ok = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
-                                 shot->pitch) == 0 &&
-            stbi_write_png(path.c_str(), w, h, 3, shot->pixels, shot->pitch) != 0;
-  if (!ok) log("screenshot: cannot write %s: %s", path.c_str(), SDL_GetError());
+  const bool read = SDL_RenderReadPixels(ctx_->renderer, nullptr, SDL_PIXELFORMAT_RGB24,
+                                         shot->pixels, shot->pitch) == 0;
+  const bool ok = read && stbi_write_png(path.c_str(), w, h, 3, shot->pixels, shot->pitch) != 0;
+  if (!read)
+    log("screenshot: cannot read the screen: %s", SDL_GetError());
+  else if (!ok)
+    log("screenshot: cannot write %s", path.c_str());
   SDL_FreeSurface(shot);
   if (!targets_.empty()) bindTarget(targets_.back());
   return ok;
