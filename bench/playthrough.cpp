@@ -99,24 +99,10 @@ class Measure : public bench::Capture {
     begin_ = Clock::now();
     Capture::onBeginFrame(c);
   }
-  // Text and canvases are not cached (their bytes count in its budget): followed here.
+
  public:
-  eng::Ptr<eng::Texture> renderText(const std::string& t, const std::string& f, float s,
-                                    eng::Color4B c) override {
-    return followed(Capture::renderText(t, f, s, c));
-  }
-  eng::Ptr<eng::Texture> createCanvas(int w, int h) override {
-    return followed(Capture::createCanvas(w, h));
-  }
+  // The most that text and canvases (not cached, counted in the budget) held at once.
   size_t unbudgetedPeak = 0;
-  // What the backend holds of the text and canvases alive now.
-  size_t unbudgetedBytes() {
-    size_t bytes = 0;
-    std::erase_if(unbudgeted_, [](auto& w) { return w.expired(); });
-    for (auto& w : unbudgeted_)
-      if (auto t = w.lock()) bytes += t->heldBytes();
-    return bytes;
-  }
 
  protected:
   // Without preloading the loader decodes nothing ahead, as before the worker threads.
@@ -165,17 +151,13 @@ class Measure : public bench::Capture {
     f.mostSeen = std::max(f.mostSeen, s.visiblePixels / screen);
     f.culled = std::max(f.culled, s.culledOutside + s.culledClear);
     f.quads = std::max(f.quads, s.quads);
-    unbudgetedPeak = std::max(unbudgetedPeak, unbudgetedBytes());
+    unbudgetedPeak = std::max(unbudgetedPeak, eng::textureCacheStats().outsideBytes);
     if (gMemoryEvery > 0 && ++frames_ % gMemoryEvery == 0) memoryLine();
     soundUpdate();  // the frame loop's call
     last_ = Clock::now();
   }
 
  private:
-  eng::Ptr<eng::Texture> followed(eng::Ptr<eng::Texture> t) {
-    if (t) unbudgeted_.push_back(t);
-    return t;
-  }
   void memoryLine() {
     const auto c = eng::textureCacheStats();
     long pages = 0, resident = 0;
@@ -188,10 +170,9 @@ class Measure : public bench::Capture {
         "its way %5.1f MB, text and canvases %5.1f MB, resident %6.1f MB (peak so far %.1f MB, "
         "%s)\n",
         frames_, c.bytes / 1048576.0, c.textures, c.twoX, c.lowered, c.lowerings, c.raisings,
-        c.aheadBytes / 1048576.0, unbudgetedBytes() / 1048576.0,
+        c.aheadBytes / 1048576.0, c.outsideBytes / 1048576.0,
         resident * (sysconf(_SC_PAGESIZE) / 1048576.0), peakResidentMb(), current_.c_str());
   }
-  std::vector<std::weak_ptr<eng::Texture>> unbudgeted_;
   unsigned long frames_ = 0;
   // Pixels of a whole frame: what a screen of pixels is.
   double screenPixels() {

@@ -507,7 +507,6 @@ void insert(Cache& c, const std::string& path, const Ptr<Texture>& texture, Entr
 // where nothing draws pixels).
 void startRaises(Cache& c, Renderer& renderer) {
   const unsigned long now = Texture::drawClock();
-  const size_t left = budgetLeft(c), limit = left - left / 8;
   std::vector<std::pair<unsigned long, std::pair<const std::string, Entry>*>> wanted;
   for (auto& item : c.textures) {
     const Entry& e = item.second;
@@ -515,6 +514,8 @@ void startRaises(Cache& c, Renderer& renderer) {
     if (e.lowered && !e.raising && e.texture.use_count() > 1 && e.texture->lastDrawn() + 2 >= now)
       wanted.emplace_back(e.texture->lastDrawn(), &item);
   }
+  if (wanted.empty()) return;  // most frames: what text and canvases take is not counted then
+  const size_t left = budgetLeft(c), limit = left - left / 8;
   std::sort(wanted.begin(), wanted.end(), [](auto& a, auto& b) { return a.first > b.first; });
   for (auto& [drawn, item] : wanted) {
     Entry& e = item->second;
