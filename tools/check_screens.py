@@ -234,8 +234,10 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
         name = os.path.basename(path)
         with tempfile.TemporaryDirectory() as tmp:
             folders = []
-            for extra in ([], ["--no-cull"]):
-                folder = os.path.join(tmp, "reference" if extra else "drawn")
+            # Drawn as the window draws, every frame: a layer kept from frame to frame must
+            # give what drawing it all gives.
+            for extra in (["--draw-every-frame"], ["--draw-every-frame", "--no-cull"]):
+                folder = os.path.join(tmp, "reference" if "--no-cull" in extra else "drawn")
                 os.mkdir(folder)
                 with open(os.path.join(folder, "script.txt"), "w", encoding="utf-8") as f:
                     f.write(script)
@@ -244,7 +246,7 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
                                    stderr=subprocess.STDOUT, timeout=900, cwd=folder)
                 if p.returncode != 0:
                     out = p.stdout.decode(errors="replace").strip()[-300:]
-                    return f"{name}: fails{' with --no-cull' if extra else ''}: {out}"
+                    return f"{name}: fails with {' '.join(extra)}: {out}"
                 folders.append(folder)
             names = sorted(n for n in os.listdir(folders[0]) if n.startswith("shot-"))
             if names != sorted(n for n in os.listdir(folders[1]) if n.startswith("shot-")):

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/texture_cache.h"
+
 namespace eng {
 namespace {
 
@@ -89,6 +91,8 @@ void DrawStats::add(const DrawStats& o) {
   culledHidden += o.culledHidden;
   unblended += o.unblended;
   trimmed += o.trimmed;
+  baked += o.baked;
+  layered += o.layered;
   pixels += o.pixels;
   visiblePixels += o.visiblePixels;
 }
@@ -124,6 +128,8 @@ bool Renderer::exchangePixels(Texture& texture, Texture& other) {
   std::swap(texture.scale_, other.scale_);
   std::swap(texture.opaque_, other.opaque_);
   std::swap(texture.coverage_, other.coverage_);
+  ++texture.version_;
+  ++other.version_;
   return true;
 }
 
@@ -216,6 +222,9 @@ void Renderer::beginFrame(Color4B clearColor) {
   coverBoxes_.clear();
   held_.clear();
   runs_ = 0;
+  layerCut_ = -1;
+  flushedEarly_ = false;
+  clear_ = clearColor;
   targets_.clear();
   target();
   frame_ = DrawStats{};
@@ -246,11 +255,25 @@ void Renderer::drawQuad(const Texture* texture, const Quad& quad, BlendFunc blen
   // opaque pixels drawn later is left out); drawn at once, only around its empty tiles.
   const Coverage* cov = texture ? texture->coverage() : nullptr;
   const bool tiles = deferring() ? cov || (texture && texture->opaque()) : cov && cov->someEmpty;
-  if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, *q, blend)) return;
-  if (deferring() && cov && cov->uniform && clearLeavesDestination(blend) &&
-      drawAlike(texture, *q, blend))
-    return;
-  submit(texture, *q, blend, -1, false);
+  // A see-through layer over the whole screen (a dim): what is drawn up to it may be kept.
+  const bool layer = deferring() && isOver(blend) && wholeScreen(*q) &&
+                     !(texture && texture->opaque() && q->v[0].color.a == 255);
+  if (culling_ && tiles && clearLeavesDestination(blend) && drawTrimmed(texture, *q, blend)) {
+  } else if (deferring() && cov && cov->uniform && clearLeavesDestination(blend) &&
+             drawAlike(texture, *q, blend)) {
+  } else {
+    submit(texture, *q, blend, -1, false);
+  }
+  if (layer) layerCut_ = static_cast<int>(pending_.size());
+}
+
+bool Renderer::wholeScreen(const Quad& q) {
+  const Target& t = target();
+  if (!t.clips.empty() || !isPlainRectangle(q)) return false;
+  const float x0 = std::min(q.v[0].pos.x, q.v[1].pos.x), x1 = std::max(q.v[0].pos.x, q.v[1].pos.x);
+  const float y0 = std::min(q.v[0].pos.y, q.v[3].pos.y), y1 = std::max(q.v[0].pos.y, q.v[3].pos.y);
+  return x0 <= t.bounds.minX() && x1 >= t.bounds.maxX() && y0 <= t.bounds.minY() &&
+         y1 >= t.bounds.maxY();
 }
 
 namespace {
@@ -602,6 +625,9 @@ void Renderer::fillRect(const Rect& rect, Color4B color) {
       p.covers = pixelBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), -kMarginPx, true);
   }
   pending_.push_back(p);
+  Quad q;
+  for (int i = 0; i < 4; ++i) q.v[i] = Vertex{c[i], {0, 0}, color};
+  if (color.a < 255 && wholeScreen(q)) layerCut_ = static_cast<int>(pending_.size());
 }
 
 void Renderer::pushClip(const Rect& rect) {
@@ -641,48 +667,330 @@ void Renderer::noteDrawn(float x0, float y0, float x1, float y1) {
                    texel(x1 * s + kMarginPx, false), texel((h - y0) * s + kMarginPx, false));
 }
 
-void Renderer::flush() {
-  if (pending_.empty()) return;
+double Renderer::cull() {
   // From the last to the first: what is wholly under pixels already known to be covered
   // cannot show; what shows may cover more.
   const Target& t = target();
   mask_.reset(static_cast<int>(std::ceil(t.bounds.size.width * t.pxX)),
               static_cast<int>(std::ceil(t.bounds.size.height * t.pxY)));
+  double kept = 0;
   for (auto p = pending_.rbegin(); p != pending_.rend(); ++p) {
     if (p->kind != Pending::Kind::Quad && p->kind != Pending::Kind::Fill) continue;
-    if (!p->keep && mask_.covered(p->touches)) {
-      p->dropped = true;
+    p->dropped = !p->keep && mask_.covered(p->touches);
+    if (p->dropped) continue;
+    kept += p->stats.pixels;
+    if (!p->covers.empty()) mask_.mark(p->covers);
+    for (int k = 0; k < p->coverCount; ++k) mask_.mark(coverBoxes_[p->coverFirst + k]);
+  }
+  return kept;
+}
+
+template <class Skip>
+Renderer::Pending Renderer::joined(size_t& i, size_t end, Skip skip) const {
+  Pending p = pending_[i];
+  // The tiles of a row that are drawn side by side go as one quad again.
+  while (p.run >= 0 && i + 1 < end) {
+    const Pending& next = pending_[i + 1];
+    if (skip(next) || next.run != p.run) break;
+    // Tiles go on where the texels do; pieces of an image whose texels are all alike
+    // show the same texels each, and go on where the pixels do.
+    const Coverage* cov = p.texture ? p.texture->coverage() : nullptr;
+    if (cov && cov->uniform ? next.quad.v[0].pos.x != p.quad.v[1].pos.x
+                            : next.quad.v[0].uv.x != p.quad.v[1].uv.x)
+      break;
+    p.quad.v[1] = next.quad.v[1];
+    p.quad.v[2] = next.quad.v[2];
+    p.stats.pixels += next.stats.pixels;
+    p.stats.visiblePixels += next.stats.visiblePixels;
+    ++i;
+  }
+  return p;
+}
+
+void Renderer::flush(bool frameEnd) {
+  if (pending_.empty()) return;
+  double kept = cull();
+  if (frameEnd && !flushedEarly_ && layerFrame(kept)) cull();
+  if (!frameEnd && inFrame_) flushedEarly_ = true;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i].dropped) {
       ++frame_.culledHidden;
       ++total_.culledHidden;
       continue;
     }
-    if (!p->covers.empty()) mask_.mark(p->covers);
-    for (int k = 0; k < p->coverCount; ++k) mask_.mark(coverBoxes_[p->coverFirst + k]);
-  }
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    Pending& p = pending_[i];
-    if (p.dropped) continue;
-    // The tiles of a row that are drawn side by side go as one quad again.
-    while (p.run >= 0 && i + 1 < pending_.size()) {
-      const Pending& next = pending_[i + 1];
-      if (next.dropped || next.run != p.run) break;
-      // Tiles go on where the texels do; pieces of an image whose texels are all alike
-      // show the same texels each, and go on where the pixels do.
-      const Coverage* cov = p.texture ? p.texture->coverage() : nullptr;
-      if (cov && cov->uniform ? next.quad.v[0].pos.x != p.quad.v[1].pos.x
-                              : next.quad.v[0].uv.x != p.quad.v[1].uv.x)
-        break;
-      p.quad.v[1] = next.quad.v[1];
-      p.quad.v[2] = next.quad.v[2];
-      p.stats.pixels += next.stats.pixels;
-      p.stats.visiblePixels += next.stats.visiblePixels;
-      ++i;
-    }
+    Pending p = joined(i, pending_.size(), [](const Pending& n) { return n.dropped; });
     draw(p);
   }
   pending_.clear();
   coverBoxes_.clear();
   held_.clear();
+  layerCut_ = -1;
+}
+
+// ---- the kept layer ---------------------------------------------------------------------
+
+void Renderer::dropLayer() {
+  layer_.reset();
+  layerMaking_ = 0;
+  layerKey_.clear();
+  layerRows_ = 0;
+}
+
+double Renderer::rowsCost(int y0, int y1) const {
+  double cost = 0;
+  for (int i = 0; i < layerCut_; ++i) {
+    const Pending& p = pending_[i];
+    if (p.kind != Pending::Kind::Quad && p.kind != Pending::Kind::Fill) continue;
+    const int a = std::max(y0, p.touches.y0), b = std::min(y1, p.touches.y1);
+    if (p.touches.empty() || b <= a) continue;
+    cost += p.stats.pixels * (b - a) / (p.touches.y1 - p.touches.y0);
+  }
+  return cost + static_cast<double>(mask_.width()) * (y1 - y0);  // the band's own clear
+}
+
+void Renderer::wholeItems(int& y0, int& y1) const {
+  // Tiles shown one texel a pixel and fills give the same pixels cut anywhere; a quad drawn
+  // scaled or turned is drawn whole or not at all.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (int i = 0; i < layerCut_; ++i) {
+      const Pending& p = pending_[i];
+      const PixelBox& b = p.touches;
+      if (p.kind != Pending::Kind::Quad || p.run >= 0 || b.empty()) continue;
+      if (b.y1 <= y0 || b.y0 >= y1 || (b.y0 >= y0 && b.y1 <= y1)) continue;
+      y0 = std::min(y0, b.y0);
+      y1 = std::max(y1, b.y1);
+      grown = true;
+    }
+  }
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, mask_.height());
+}
+
+void Renderer::bake(int y0, int y1) {
+  const Target& t = target();
+  const float w = t.bounds.size.width, x1 = t.bounds.maxX(), x0 = t.bounds.minX();
+  const float b = static_cast<float>(y0) / t.pxY, top = static_cast<float>(y1) / t.pxY;
+  onBeginCanvas(layer_.get());
+  onPushClip(Rect(x0, b, w, top - b));
+  // The band starts as the screen does, cleared; then everything up to the layer goes on
+  // that shows in it, whatever is drawn over it later.
+  Quad clear;
+  const Vec2 corners[4] = {{x0, b}, {x1, b}, {x1, top}, {x0, top}};
+  for (int i = 0; i < 4; ++i)
+    clear.v[i] = Vertex{corners[i], {0, 0}, Color4B{clear_.r, clear_.g, clear_.b, 255}};
+  onDrawQuad(nullptr, clear, BlendFunc::DISABLE);
+  DrawStats s;
+  s.quads = s.baked = 1;
+  s.pixels = s.visiblePixels = static_cast<double>(mask_.width()) * (y1 - y0);
+  count(s);
+  auto apart = [&](const Pending& p) {
+    return (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) &&
+           (p.touches.empty() || p.touches.y1 <= y0 || p.touches.y0 >= y1);
+  };
+  for (size_t i = 0; i < static_cast<size_t>(layerCut_); ++i) {
+    if (apart(pending_[i])) continue;
+    Pending p = joined(i, static_cast<size_t>(layerCut_), apart);
+    if (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) {
+      const int rows = p.touches.y1 - p.touches.y0;
+      const double share =
+          static_cast<double>(std::min(y1, p.touches.y1) - std::max(y0, p.touches.y0)) / rows;
+      DrawStats d;
+      d.quads = d.baked = 1;
+      d.pixels = p.stats.pixels * share;
+      d.visiblePixels = p.stats.visiblePixels * share;
+      count(d);
+    }
+    switch (p.kind) {
+      case Pending::Kind::Quad:
+        onDrawQuad(p.texture, p.quad, p.blend);
+        break;
+      case Pending::Kind::Fill:
+        onFillRect(p.rect, p.color);
+        break;
+      case Pending::Kind::PushClip:
+        onPushClip(p.rect);
+        break;
+      case Pending::Kind::PopClip:
+        onPopClip();
+        break;
+    }
+  }
+  onPopClip();
+  onEndCanvas();
+}
+
+bool Renderer::layerFrame(double kept) {
+  const Target& t = target();
+  const int cut = layerCut_, rows = mask_.height();
+  const double screen = static_cast<double>(mask_.width()) * rows;
+  const bool integral = design_.width == std::round(design_.width) &&
+                        design_.height == std::round(design_.height);
+  if (cut <= 0 || static_cast<size_t>(cut) > pending_.size() || unfitFor_ == pixels_ ||
+      t.pxX != t.pxY || !powerOfTwo(t.pxX) || !integral) {
+    dropLayer();
+    layerWait_ = 0;  // a layer that comes again is tried afresh
+    layerBackoff_ = kLayerBackoff;
+    return false;
+  }
+  if (layerWait_ > 0) {
+    --layerWait_;
+    return false;
+  }
+  double under = 0;
+  for (int i = 0; i < cut; ++i) {
+    const Pending& p = pending_[i];
+    if (p.keep) {
+      dropLayer();
+      return false;
+    }
+    if (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) under += p.stats.pixels;
+  }
+  // Worth it only where what lies under the layer is two screens or more: its copy is one.
+  if (under < 2 * screen) {
+    dropLayer();
+    return false;
+  }
+
+  // The rows where what is drawn up to the layer changed since the last frame.
+  using K = Pending::Kind;
+  auto same = [](const LayerItem& k, const Pending& p) {
+    const Pending& o = k.item;
+    if (o.kind != p.kind) return false;
+    if (p.kind == K::PopClip) return true;
+    if (p.kind == K::PushClip) return o.rect == p.rect;
+    if (p.kind == K::Fill) return o.rect == p.rect && o.color == p.color;
+    if (o.texture != p.texture || o.blend != p.blend) return false;
+    if (p.texture && ((k.shared && k.texture.expired()) || k.version != p.texture->pixelsVersion()))
+      return false;
+    for (int i = 0; i < 4; ++i)
+      if (!(o.quad.v[i].pos == p.quad.v[i].pos && o.quad.v[i].uv == p.quad.v[i].uv &&
+            o.quad.v[i].color == p.quad.v[i].color))
+        return false;
+    return true;
+  };
+  int d0 = 0, d1 = rows;
+  if (!layerKey_.empty() && layerClear_ == clear_) {
+    const size_t n = layerKey_.size(), m = static_cast<size_t>(cut);
+    size_t a = 0, z = 0;  // alike from the start, from the end
+    while (a < n && a < m && same(layerKey_[a], pending_[a])) ++a;
+    while (z < n - a && z < m - a && same(layerKey_[n - 1 - z], pending_[m - 1 - z])) ++z;
+    d0 = rows;
+    d1 = 0;
+    auto changed = [&](const Pending& p) {
+      if (p.kind == K::PushClip || p.kind == K::PopClip) {
+        d0 = 0;  // what is drawn within it may change anywhere
+        d1 = rows;
+      } else if (!p.touches.empty()) {
+        d0 = std::min(d0, p.touches.y0);
+        d1 = std::max(d1, p.touches.y1);
+      }
+    };
+    for (size_t k = a; k < n - z; ++k) changed(layerKey_[k].item);
+    for (size_t k = a; k < m - z; ++k) changed(pending_[k]);
+  }
+  const bool steady = d0 >= d1;
+  auto keep = [&] {
+    layerClear_ = clear_;
+    layerKey_.clear();
+    for (int i = 0; i < cut; ++i) {
+      const Texture* tex = pending_[i].texture;
+      LayerItem k{pending_[i], {}, false, tex ? tex->pixelsVersion() : 0};
+      if (tex) k.texture = tex->weak_from_this();
+      k.shared = !k.texture.expired();
+      layerKey_.push_back(std::move(k));
+    }
+  };
+  // A layer is made only under what mostly stood still since the last frame.
+  if (!layer_ && d1 - d0 > rows / 2) {
+    layerRows_ = 0;
+    keep();
+    return false;
+  }
+
+  const double budget = pixelBudget_ * screen;
+  double rest = 0;  // what is drawn over the layer
+  for (size_t i = static_cast<size_t>(cut); i < pending_.size(); ++i)
+    if (!pending_[i].dropped) rest += pending_[i].stats.pixels;
+  double spent = 0;
+  // Mend what changed in the rows made, if the frame has room for it; else make them again.
+  if (!steady && d0 < layerRows_) {
+    wholeItems(d0, d1);
+    const double frame = layerRows_ >= rows ? screen + rest : kept;
+    const double cost = rowsCost(d0, d1);
+    if (frame + cost <= budget) {
+      bake(d0, d1);
+      spent = cost;
+      layerRows_ = std::max(layerRows_, d1);
+    } else {
+      layerRows_ = d0;
+    }
+  }
+  // Make more of it, a band of rows as the room left allows.
+  if (layerRows_ < rows) {
+    const double room = budget - kept - spent;
+    int from = layerRows_, to = layerRows_;
+    for (int y = layerRows_ + Coverage::kTile;; y += Coverage::kTile) {
+      int a = layerRows_, b = std::min(y, rows);
+      wholeItems(a, b);
+      if (rowsCost(a, b) > room) break;
+      from = a;
+      to = b;
+      if (b >= rows) break;
+    }
+    if (to > from) {
+      if (!layer_) {
+        layer_ = createCanvas(static_cast<int>(design_.width), static_cast<int>(design_.height));
+        if (!layer_ || layer_->contentScale() != t.pxX || layer_->pixelWidth() != mask_.width() ||
+            layer_->pixelHeight() != rows) {
+          unfitFor_ = pixels_;
+          dropLayer();
+          return false;
+        }
+        if (&activeRenderer() == this) countInTextureBudget(layer_);
+      }
+      bake(from, to);
+      layerRows_ = to;
+    }
+  }
+  keep();
+  if (layerRows_ < rows) {
+    // Under what keeps changing a layer may never be made whole: given up for a while
+    // (longer each time), it costs no more than a few frames now and then.
+    if (++layerMaking_ > kLayerMaking) {
+      dropLayer();
+      layerWait_ = layerBackoff_;
+      layerBackoff_ = std::min(layerBackoff_ * 4, 1 << 20);
+    }
+    return false;
+  }
+  layerMaking_ = 0;
+
+  // Whole: the layer stands in for everything up to it, copied one texel a pixel.
+  std::vector<Pending> all = std::move(pending_);
+  pending_.clear();
+  Quad q;
+  const float x0 = t.bounds.minX(), x1 = t.bounds.maxX();
+  const float y0 = t.bounds.minY(), y1 = t.bounds.maxY();
+  const Color4B white{255, 255, 255, 255};
+  q.v[0] = {{x0, y0}, {0, 1}, white};
+  q.v[1] = {{x1, y0}, {1, 1}, white};
+  q.v[2] = {{x1, y1}, {1, 0}, white};
+  q.v[3] = {{x0, y1}, {0, 0}, white};
+  const unsigned long trimmed = frame_.trimmed;
+  if (!drawTrimmed(layer_.get(), q, BlendFunc::DISABLE)) {
+    pending_ = std::move(all);
+    unfitFor_ = pixels_;
+    dropLayer();
+    return false;
+  }
+  frame_.trimmed = trimmed;
+  --total_.trimmed;
+  ++frame_.layered;
+  ++total_.layered;
+  pending_.insert(pending_.end(), std::make_move_iterator(all.begin() + cut),
+                  std::make_move_iterator(all.end()));
+  return true;
 }
 
 void Renderer::draw(Pending& p) {
@@ -705,7 +1013,8 @@ void Renderer::draw(Pending& p) {
 }
 
 void Renderer::endFrame() {
-  flush();
+  if (!deferring() || flushedEarly_ || pending_.empty()) dropLayer();
+  flush(true);
   inFrame_ = false;
   onEndFrame();
   targets_.resize(std::min<size_t>(targets_.size(), 1));
@@ -715,6 +1024,7 @@ void Renderer::endFrame() {
 void Renderer::beginCanvas(Texture* canvas) {
   // The screen's quads so far may show this canvas as it is now.
   if (targets_.size() <= 1) flush();
+  if (canvas) ++canvas->version_;
   target();
   const float w = canvas ? static_cast<float>(canvas->width()) : 0;
   const float h = canvas ? static_cast<float>(canvas->height()) : 0;
@@ -724,6 +1034,7 @@ void Renderer::beginCanvas(Texture* canvas) {
 
 void Renderer::clearCanvas(Texture* canvas, Color4F color) {
   if (targets_.size() <= 1) flush();
+  if (canvas) ++canvas->version_;
   // Cleared to transparent nothing shows in it; to a colour, all of it.
   if (canvas)
     canvas->drawn_ =

@@ -26,6 +26,14 @@
 // Images load in two steps: decoding (engine/render/image_decode.h: file -> RGBA pixels, any
 // thread) and uploading (upload, which calls the backend's uploadImage: main thread only).
 //
+// Under a see-through layer that covers the whole screen (a dim behind a popup), what is
+// drawn up to it is kept in a canvas of the screen's size, the layer included, while it
+// stays the same from frame to frame: the canvas is then copied one texel a pixel instead.
+// It is made a band of rows at a time in frames that leave room under the pixel budget
+// (setPixelBudget), mended where something under the layer changes, and let go when the
+// layer goes. Drawn by the backend itself, the copy gives the very pixels drawing it all
+// would give.
+//
 // Backends: render/null (headless: sizes from file headers, no pixels) and render/sdl
 // (window, or a software surface for headless screenshots).
 #pragma once
@@ -63,6 +71,8 @@ struct DrawStats {
   unsigned long culledHidden = 0;   // wholly under opaque pixels drawn later in the frame
   unsigned long unblended = 0;      // opaque images drawn without blending
   unsigned long trimmed = 0;        // images drawn in pieces around their empty tiles
+  unsigned long baked = 0;          // quads drawn into the kept layer (counted in pixels too)
+  unsigned long layered = 0;        // frames in which the kept layer stood in for what it holds
   double pixels = 0;                // area of the quads handed over
   double visiblePixels = 0;         // the part of that area inside the target and its clip
   void add(const DrawStats& o);
@@ -132,6 +142,9 @@ class Renderer {
   void setScreen(Size design, Size pixels);
   // Off: every quad goes to the backend as it comes (benchmarks compare the two).
   void setCulling(bool on) { culling_ = on; }
+  // The screens of pixels a frame may hand over, the work of keeping a layer included: the
+  // kept layer is made and mended only with the room a frame leaves under it (default 2.5).
+  void setPixelBudget(float screens) { pixelBudget_ = screens; }
   // The frame being drawn (what has reached the backend of it so far), or the last one once
   // endFrame has run.
   const DrawStats& frameStats() const { return frame_; }
@@ -211,6 +224,8 @@ class Renderer {
   // Draws an image whose texels are all alike (a dim layer), scaled, as pieces on whole
   // pixels; false when it is not drawn that way.
   bool drawAlike(const Texture* texture, const Quad& quad, BlendFunc blend);
+  // An upright quad over all of the screen, no clip set.
+  bool wholeScreen(const Quad& q);
   // What an image drawn whole leaves opaque: its opaque tiles but for a rim.
   void coverOpaqueTiles(const Texture& texture, const Quad& quad, Pending& p);
   // True when the quad lies wholly outside what the target shows.
@@ -222,9 +237,49 @@ class Renderer {
   PixelBox pixelBox(float x0, float y0, float x1, float y1, float margin, bool inward);
   // A canvas remembers the tiles drawn into since its last clear: design box of the canvas.
   void noteDrawn(float x0, float y0, float x1, float y1);
-  // Leaves out of the draw list what later opaque pixels cover, hands the rest over.
-  void flush();
+  // Leaves out of the draw list what later opaque pixels cover, hands the rest over; at the
+  // frame's end the kept layer may stand in for the start of the list.
+  void flush(bool frameEnd = false);
+  // Marks what later opaque pixels cover (dropped); the pixels of what is left.
+  double cull();
   void draw(Pending& p);
+  // The draw list's item `i`, joined with the tiles of its row that follow it (`skip`: left
+  // out); `i` moves to the last one joined.
+  template <class Skip>
+  Pending joined(size_t& i, size_t end, Skip skip) const;
+
+  // ---- the kept layer ----
+  struct LayerItem {
+    Pending item;
+    std::weak_ptr<const Texture> texture;  // the very texture, with the pixels it had
+    bool shared = false;                   // held by a Ptr (else only the address is known)
+    unsigned version = 0;
+  };
+  // At the frame's end, with the draw list culled (`kept` pixels left): mends and makes the
+  // layer within the room left; true when it stands in (the list changed: cull it again).
+  bool layerFrame(double kept);
+  void dropLayer();
+  // The pixels of the list's start (up to the layer) within rows y0 <= y < y1 of the screen.
+  double rowsCost(int y0, int y1) const;
+  // Rows grown so that no item that must not be cut (a quad drawn scaled, which a backend
+  // may sample differently when clipped) lies across an edge.
+  void wholeItems(int& y0, int& y1) const;
+  // Draws the list's start into the layer within rows y0 <= y < y1.
+  void bake(int y0, int y1);
+
+  int layerCut_ = -1;    // the draw list's items up to the last layer over the whole screen
+  bool flushedEarly_ = false;  // part of the frame's list went to the backend before its end
+  Color4B clear_;
+  Ptr<Texture> layer_;
+  std::vector<LayerItem> layerKey_;  // what the layer holds
+  int layerRows_ = 0;                // rows from the bottom made so far
+  Color4B layerClear_;               // the clear colour it was made on
+  Size unfitFor_;                    // a screen no canvas fits one texel a pixel
+  float pixelBudget_ = 2.5f;
+  // Frames a layer may take to be made whole, and the frames to wait (four times longer
+  // each time) before it is tried again when it was not.
+  static constexpr int kLayerMaking = 30, kLayerBackoff = 60;
+  int layerMaking_ = 0, layerWait_ = 0, layerBackoff_ = kLayerBackoff;
 
   std::vector<Target> targets_;
   Size design_{1024, 768}, pixels_{1024, 768};

@@ -59,6 +59,8 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // What the backend holds for it: its pixels, and any copy of them it keeps beside (the
   // software renderer's copy of a canvas without alpha).
   virtual size_t heldBytes() const { return byteSize(); }
+  // Changes whenever its pixels do (exchanged, or a canvas drawn into or cleared).
+  unsigned pixelsVersion() const { return version_; }
   // The frame it was last drawn in (the renderer marks what nodes ask it to draw; the
   // texture cache counts the frames): with the budget short, the cache shows the 2x images
   // drawn longest ago with their 1x pixels first.
@@ -82,6 +84,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float scale_ = 1;
   std::string file_;
+  unsigned version_ = 0;
 
  private:
   mutable unsigned long lastDrawn_ = 0;

@@ -407,6 +407,128 @@ TEST(FrontDoor, LayersOfOneColourAreCutIntoPiecesHoweverTheyAreScaled) {
   }
 }
 
+// A frame of a popup over a dim: two see-through pictures over the whole screen (shown one
+// texel a pixel: cut into tiles), a small toy on them, the dim (of one colour, stretched over
+// the whole screen) and the popup over it.
+struct DimmedRoom {
+  struct Picture : eng::SizedTexture {
+    Picture() : SizedTexture(1024, 768) {
+      auto c = std::make_shared<eng::Coverage>();
+      c->width = 1024;
+      c->height = 768;
+      c->cols = 32;
+      c->rows = 24;
+      c->cells.assign(32 * 24, 1);
+      coverage_ = c;
+    }
+  };
+  Picture wall, floor;
+  eng::SizedTexture toy{64, 64}, popup{64, 64};
+  TiledTexture dim{"ssssssssssssssss", true};
+  float toyX = 100;
+  uint8_t floorAlpha = 200;
+  bool dimmed = true;
+  void frame(eng::Renderer& r) {
+    const BlendFunc over = BlendFunc::ALPHA_PREMULTIPLIED;
+    r.beginFrame({10, 20, 30, 255});
+    r.drawQuad(&wall, box(0, 0, 1024, 768, 200), over);
+    r.drawQuad(&floor, box(0, 0, 1024, 768, floorAlpha), over);
+    r.drawQuad(&toy, box(toyX, 100, 64, 64), over);  // scaled: never cut
+    if (dimmed) r.drawQuad(&dim, box(0, 0, 1024, 768, 128), over);
+    r.drawQuad(&popup, box(300, 200, 400, 300), over);
+    r.endFrame();
+  }
+};
+
+TEST(FrontDoor, WhatLiesUnderADimIsKeptAndCopiedWhileItStandsStill) {
+  struct Canvases : Hooks {
+    std::vector<std::weak_ptr<eng::Texture>> made;
+    int intoCanvas = 0;  // quads drawn into a canvas
+    bool inCanvas = false;
+    eng::Ptr<eng::Texture> createCanvas(int w, int h) override {
+      auto c = NullRenderer::createCanvas(w, h);
+      made.push_back(c);
+      return c;
+    }
+    void onBeginCanvas(eng::Texture*) override { inCanvas = true; }
+    void onEndCanvas() override { inCanvas = false; }
+    void onDrawQuad(const eng::Texture* t, const Quad& q, BlendFunc b) override {
+      if (inCanvas) ++intoCanvas;
+      Hooks::onDrawQuad(t, q, b);
+    }
+  } r;
+  const double screen = 1024.0 * 768.0;
+  r.setPixelBudget(4);  // drawn whole the frame takes 3.2 screens: room for bands of rows
+  DimmedRoom room;
+  int firstLayered = -1;
+  for (int f = 0; f < 12; ++f) {
+    r.intoCanvas = 0;
+    room.frame(r);
+    EXPECT_LE(r.frameStats().pixels, 4 * screen) << "frame " << f;
+    if (firstLayered < 0 && r.frameStats().layered) firstLayered = f;
+  }
+  // Made in bands of rows over a few frames, then a copy of the screen and the popup.
+  ASSERT_GT(firstLayered, 1);
+  EXPECT_LT(firstLayered, 8);
+  ASSERT_EQ(r.made.size(), 1u);
+  EXPECT_EQ(r.frameStats().layered, 1u);
+  EXPECT_EQ(r.frameStats().baked, 0u);
+  EXPECT_EQ(r.intoCanvas, 0);
+  EXPECT_NEAR(r.frameStats().pixels, screen + 400 * 300, 1);
+
+  // The toy moves: only its rows are drawn into the layer again, within the frame.
+  for (int f = 0; f < 3; ++f) {
+    room.toyX += 30;
+    r.intoCanvas = 0;
+    room.frame(r);
+    EXPECT_EQ(r.frameStats().layered, 1u);
+    EXPECT_GT(r.intoCanvas, 0);
+    EXPECT_LT(r.frameStats().pixels, 2 * screen);
+  }
+  // Everything under the dim changes: drawn whole until the layer is made again.
+  room.floorAlpha = 100;
+  room.frame(r);
+  EXPECT_EQ(r.frameStats().layered, 0u);
+  EXPECT_LE(r.frameStats().pixels, 4 * screen);
+  for (int f = 0; f < 8; ++f) room.frame(r);
+  EXPECT_EQ(r.frameStats().layered, 1u);
+  EXPECT_EQ(r.made.size(), 1u);  // the same canvas, made again
+
+  // The dim and the floor go (the wall alone, though see-through over the whole screen,
+  // is no more than a copy of it): so does the layer.
+  room.dimmed = false;
+  room.floorAlpha = 0;
+  room.frame(r);
+  EXPECT_EQ(r.frameStats().layered, 0u);
+  EXPECT_TRUE(r.made[0].expired());
+}
+
+TEST(FrontDoor, NoLayerIsKeptWhereItCannotBeCopiedTexelForPixel) {
+  struct Case {
+    const char* name;
+    eng::Size pixels;
+    bool culling;
+  };
+  const Case cases[] = {
+      {"culling off", {1024, 768}, false},
+      {"1.5 pixels a unit", {1536, 1152}, true},
+      {"a canvas of 1 pixel a unit at 2", {2048, 1536}, true},
+  };
+  for (const Case& c : cases) {
+    Hooks r;
+    r.setPixelBudget(20);
+    r.setScreen({1024, 768}, c.pixels);
+    r.setCulling(c.culling);
+    DimmedRoom room;
+    unsigned long layered = 0;
+    for (int f = 0; f < 10; ++f) {
+      room.frame(r);
+      layered += r.frameStats().layered;
+    }
+    EXPECT_EQ(layered, 0u) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- decoding
 
 TEST(ImageDecode, PixelsAndWhetherAnyIsTransparent) {
