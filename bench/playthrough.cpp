@@ -10,7 +10,8 @@
 // - the worst main-thread frame (update + draw) of the scene's start: its first 30 frames,
 //   and the images those frames decoded on the main thread or waited for ("st.dec") and
 //   the images decoded ahead that they uploaded themselves ("st.upl");
-// and at the end the texture cache's peak and the process's peak resident memory.
+// and at the end the texture cache's peak, the process's peak resident memory and how often the
+// kept layer stood in for what lies under a see-through layer over the whole screen.
 //
 //   build/playthrough tests/scripts/spa_playthrough.txt
 //   build/playthrough --no-cull --no-preload tests/scripts/spa_playthrough.txt   # as before
@@ -395,12 +396,15 @@ void report(const char* script) {
       "%.1f MB\n"
       "2x images: %zu cached at 2x, %zu at 1x for the budget now; %lu lowerings, %lu "
       "raisings; text and canvases (in the budget, not cached) peak %.1f MB\n"
-      "decoders: at most %.1f MB at once (bound %.0f MB), %lu times a worker waited for room\n\n",
+      "decoders: at most %.1f MB at once (bound %.0f MB), %lu times a worker waited for room\n"
+      "kept layer (what lies under a see-through layer over the whole screen): stood in %lu "
+      "frames, %lu quads drawn into it\n\n",
       m.worstFrame, m.worstScene.c_str(), cache.peakBytes / 1048576.0,
       cache.peakWithAhead / 1048576.0, cache.created, cache.evicted, cache.preloaded,
       cache.droppedAhead, peakResidentMb(), cache.twoX, cache.lowered, cache.lowerings,
       cache.raisings, m.unbudgetedPeak / 1048576.0, cache.peakDecodeBytes / 1048576.0,
-      eng::kDecodeBound / 1048576.0, cache.decodeWaits);
+      eng::kDecodeBound / 1048576.0, cache.decodeWaits, m.totalStats().layered,
+      m.totalStats().baked);
   soundLine();
 }
 

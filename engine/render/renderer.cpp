@@ -824,8 +824,8 @@ bool Renderer::layerFrame(double kept) {
   const Target& t = target();
   const int cut = layerCut_, rows = mask_.height();
   const double screen = static_cast<double>(mask_.width()) * rows;
-  const bool integral = design_.width == std::round(design_.width) &&
-                        design_.height == std::round(design_.height);
+  const bool integral =
+      design_.width == std::round(design_.width) && design_.height == std::round(design_.height);
   if (cut <= 0 || static_cast<size_t>(cut) > pending_.size() || unfitFor_ == pixels_ ||
       t.pxX != t.pxY || !powerOfTwo(t.pxX) || !integral) {
     dropLayer();

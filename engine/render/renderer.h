@@ -29,10 +29,12 @@
 // Under a see-through layer that covers the whole screen (a dim behind a popup), what is
 // drawn up to it is kept in a canvas of the screen's size, the layer included, while it
 // stays the same from frame to frame: the canvas is then copied one texel a pixel instead.
-// It is made a band of rows at a time in frames that leave room under the pixel budget
-// (setPixelBudget), mended where something under the layer changes, and let go when the
-// layer goes. Drawn by the backend itself, the copy gives the very pixels drawing it all
-// would give.
+// That is done where two screens of pixels or more lie under it and the canvas takes one
+// texel a pixel. It is made a band of rows at a time in frames that leave room under the
+// pixel budget (setPixelBudget), mended where something under the layer changes, given up
+// for a while when it cannot be made whole within half a second, and let go when the layer
+// goes. Drawn by the backend itself, the copy gives the very pixels drawing it all would
+// give.
 //
 // Backends: render/null (headless: sizes from file headers, no pixels) and render/sdl
 // (window, or a software surface for headless screenshots).
@@ -267,7 +269,7 @@ class Renderer {
   // Draws the list's start into the layer within rows y0 <= y < y1.
   void bake(int y0, int y1);
 
-  int layerCut_ = -1;    // the draw list's items up to the last layer over the whole screen
+  int layerCut_ = -1;          // the draw list's items up to the last layer over the whole screen
   bool flushedEarly_ = false;  // part of the frame's list went to the backend before its end
   Color4B clear_;
   Ptr<Texture> layer_;
