@@ -17,10 +17,11 @@ pixels in place), with a dump after every wait, and fails where they differ: an 
 
     tools/check_screens.py same-pixels [SCRIPT ...]
 
-plays runner scripts (default: every tests/scripts/*.txt) with a screenshot after every
-group of checks, once as the game draws and once with --no-cull (every quad handed to the
-backend as it comes), and fails where a single pixel differs: what the drawing leaves out
-(off screen, transparent, under opaque pixels drawn later) must never have shown.
+plays runner scripts (default: every tests/scripts/*.txt) drawing every frame, with a
+screenshot after every group of checks, once as the game draws and once with --no-cull
+(every quad handed to the backend as it comes), and fails where a single pixel differs: what
+the drawing leaves out (off screen, transparent, under opaque pixels drawn later) must never
+have shown, and what it keeps from frame to frame must be what drawing it all gives.
 
 All take --build (default build/); the exit status is 1 when a check fails.
 """
