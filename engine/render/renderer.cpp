@@ -731,6 +731,8 @@ void Renderer::flush(bool frameEnd) {
 
 void Renderer::dropLayer() {
   layer_.reset();
+  staleFrom_ = kNoRow;
+  staleTo_ = 0;
   layerMaking_ = 0;
   layerKey_.clear();
   layerRows_ = 0;
@@ -792,6 +794,7 @@ void Renderer::bake(int y0, int y1) {
     if (apart(pending_[i])) continue;
     Pending p = joined(i, static_cast<size_t>(layerCut_), apart);
     if (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) {
+      // What of it lies in the band's rows is drawn, and counted.
       const int rows = p.touches.y1 - p.touches.y0;
       const double share =
           static_cast<double>(std::min(y1, p.touches.y1) - std::max(y0, p.touches.y0)) / rows;
@@ -799,22 +802,9 @@ void Renderer::bake(int y0, int y1) {
       d.quads = d.baked = 1;
       d.pixels = p.stats.pixels * share;
       d.visiblePixels = p.stats.visiblePixels * share;
-      count(d);
+      p.stats = d;
     }
-    switch (p.kind) {
-      case Pending::Kind::Quad:
-        onDrawQuad(p.texture, p.quad, p.blend);
-        break;
-      case Pending::Kind::Fill:
-        onFillRect(p.rect, p.color);
-        break;
-      case Pending::Kind::PushClip:
-        onPushClip(p.rect);
-        break;
-      case Pending::Kind::PopClip:
-        onPopClip();
-        break;
-    }
+    draw(p);
   }
   onPopClip();
   onEndCanvas();
@@ -912,30 +902,32 @@ bool Renderer::layerFrame(double kept) {
   double rest = 0;  // what is drawn over the layer
   for (size_t i = static_cast<size_t>(cut); i < pending_.size(); ++i)
     if (!pending_[i].dropped) rest += pending_[i].stats.pixels;
-  double spent = 0;
-  // Mend what changed in the rows made, if the frame has room for it; else make them again.
+  // What changed in the rows made is made again: at once when it is much of the screen
+  // (from there up, a band at a time), else once the rest is made, in the frame the layer
+  // first stands in again.
   if (!steady && d0 < layerRows_) {
     wholeItems(d0, d1);
-    const double frame = layerRows_ >= rows ? screen + rest : kept;
-    const double cost = rowsCost(d0, d1);
-    if (frame + cost <= budget) {
-      bake(d0, d1);
-      spent = cost;
-      layerRows_ = std::max(layerRows_, d1);
-    } else {
+    if (d1 - d0 > rows / 2) {
       layerRows_ = d0;
+    } else {
+      staleFrom_ = std::min(staleFrom_, d0);
+      staleTo_ = std::max(staleTo_, d1);
     }
   }
+  staleTo_ = std::min(staleTo_, layerRows_);
+  double spent = 0;
   // Make more of it, a band of rows as the room left allows.
   if (layerRows_ < rows) {
-    const double room = budget - kept - spent;
+    const double room = budget - kept;
     int from = layerRows_, to = layerRows_;
     for (int y = layerRows_ + Coverage::kTile;; y += Coverage::kTile) {
       int a = layerRows_, b = std::min(y, rows);
       wholeItems(a, b);
-      if (rowsCost(a, b) > room) break;
+      const double cost = rowsCost(a, b);
+      if (cost > room) break;
       from = a;
       to = b;
+      spent = cost;
       if (b >= rows) break;
     }
     if (to > from) {
@@ -951,10 +943,26 @@ bool Renderer::layerFrame(double kept) {
       }
       bake(from, to);
       layerRows_ = to;
+    } else {
+      spent = 0;
     }
   }
-  keep();
-  if (layerRows_ < rows) {
+  // Made but for rows that changed: mended if the frame it then stands in has room for it.
+  bool whole = layerRows_ >= rows;
+  if (whole && staleFrom_ < staleTo_) {
+    int a = staleFrom_, b = staleTo_;
+    wholeItems(a, b);
+    const double cost = rowsCost(a, b);
+    if (screen + rest + spent + cost <= budget) {
+      bake(a, b);
+      staleFrom_ = kNoRow;
+      staleTo_ = 0;
+    } else {
+      whole = false;
+    }
+  }
+  if (!steady) keep();
+  if (!whole) {
     // Under what keeps changing a layer may never be made whole: given up for a while
     // (longer each time), it costs no more than a few frames now and then.
     if (++layerMaking_ > kLayerMaking) {

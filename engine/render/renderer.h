@@ -275,8 +275,10 @@ class Renderer {
   Ptr<Texture> layer_;
   std::vector<LayerItem> layerKey_;  // what the layer holds
   int layerRows_ = 0;                // rows from the bottom made so far
-  Color4B layerClear_;               // the clear colour it was made on
-  Size unfitFor_;                    // a screen no canvas fits one texel a pixel
+  static constexpr int kNoRow = 1 << 30;
+  int staleFrom_ = kNoRow, staleTo_ = 0;  // rows made that have changed since
+  Color4B layerClear_;                    // the clear colour it was made on
+  Size unfitFor_;                         // a screen no canvas fits one texel a pixel
   float pixelBudget_ = 2.5f;
   // Frames a layer may take to be made whole, and the frames to wait (four times longer
   // each time) before it is tried again when it was not.
