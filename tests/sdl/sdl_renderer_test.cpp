@@ -602,6 +602,22 @@ TEST_F(SdlRendererTest, WhatLaterOpaquePixelsCoverIsLeftOutWithoutChangingAPixel
   EXPECT_LT(stats.pixels, all.pixels - 200 * 200);  // the hidden scaled dot, at least
 }
 
+TEST_F(SdlRendererTest, WhatIsKeptUnderADimGivesThePixelsOfDrawingItAll) {
+  auto kept = sdltest::drawDimmedRoom(*SdlRenderer::offscreen(1024, 768), "sdl", true);
+  auto all = sdltest::drawDimmedRoom(*SdlRenderer::offscreen(1024, 768), "sdl", false);
+  ASSERT_EQ(kept.pixels.size(), all.pixels.size());
+  for (size_t f = 0; f < kept.pixels.size(); ++f) {
+    size_t differ = 0;
+    for (size_t i = 0; i < kept.pixels[f].size(); ++i)
+      differ += !(kept.pixels[f][i] == all.pixels[f][i]);
+    EXPECT_EQ(differ, 0u) << "frame " << f;
+  }
+  EXPECT_GT(kept.total.layered, 10u);
+  EXPECT_GT(kept.total.baked, 0u);
+  EXPECT_EQ(all.total.layered, 0u);
+  EXPECT_LT(kept.total.pixels, all.total.pixels * 0.8);
+}
+
 TEST_F(SdlRendererTest, ImagesBetweenWholePixelsLandWhereSdlsOwnCopyPutsThem) {
   // The software renderer places an image drawn one texel a pixel on whole pixels of its
   // own; the renderer moves such a quad there first (so the draw list can cut it into

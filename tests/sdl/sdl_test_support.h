@@ -149,6 +149,54 @@ inline std::pair<std::vector<eng::Color4B>, eng::DrawStats> drawLayers(
   }
 }
 
+// A room under a dim, frame after frame: two see-through pictures over the whole screen
+// (one texel a pixel), a dot that moves and one that grows under the dim (scaled), the dim
+// (one colour, stretched over the whole screen) and a popup over it; every frame's pixels
+// and the front door's counts over them all. Drawn as it is, the kept layer stands in for
+// what lies under the dim once it is made, and is mended where the dots go.
+struct DimmedFrames {
+  std::vector<std::vector<eng::Color4B>> pixels;
+  eng::DrawStats total;
+};
+inline DimmedFrames drawDimmedRoom(eng::sdl::SdlRenderer& renderer, const std::string& kind,
+                                   bool culling, int frames = 24) {
+  auto picture = [&](const char* name, int w, int h, auto colour) {
+    return renderer.loadImage(writePicture(kind, name, w, h, colour));
+  };
+  auto wall = picture("room_wall.png", 1024, 768, [](int x, int y) {
+    return eng::Color4B{Uint8(x * 3), Uint8(y * 2), Uint8(x ^ y), Uint8(150 + (x + y) % 100)};
+  });
+  auto floor = picture("room_floor.png", 1024, 768, [](int x, int y) {
+    return eng::Color4B{Uint8(y), Uint8(x), 90, Uint8(y > 400 ? 230 : (x * y) % 256)};
+  });
+  auto dot = picture("room_dot.png", 64, 64, [](int x, int y) {
+    return eng::Color4B{200, Uint8(x * 4), Uint8(y * 4),
+                        Uint8(std::hypot(x - 32, y - 32) < 30 ? 220 : 0)};
+  });
+  auto dim = picture("room_dim.png", 160, 96, [](int, int) { return eng::Color4B{0, 0, 0, 115}; });
+  auto popup = picture("room_popup.png", 128, 128, [](int x, int y) {
+    return eng::Color4B{Uint8(x * 2), 200, Uint8(y * 2), 254};
+  });
+  const eng::BlendFunc over = eng::BlendFunc::ALPHA_PREMULTIPLIED;
+  renderer.setCulling(culling);
+  renderer.setPixelBudget(4.5f);  // room for the layer beside a frame of 3.4 screens
+  DimmedFrames out;
+  for (int f = 0; f < frames; ++f) {
+    renderer.beginFrame({30, 60, 90, 255});
+    renderer.drawQuad(wall.get(), quadAt(0, 0, 1024, 768), over);
+    renderer.drawQuad(floor.get(), quadAt(0, 0, 1024, 768), over);
+    renderer.drawQuad(dot.get(), quadAt(100.0f + 7.25f * f, 500, 64, 64), over);
+    const float grow = 80.0f + (f % 6) * 9.5f;
+    renderer.drawQuad(dot.get(), quadAt(600, 420, grow, grow), over);
+    renderer.drawQuad(dim.get(), quadAt(0, 0, 1024, 768), over);
+    renderer.drawQuad(popup.get(), quadAt(212, 150, 600, 450), over);
+    renderer.endFrame();
+    out.pixels.push_back(renderer.readPixels(nullptr));
+    out.total.add(renderer.frameStats());
+  }
+  return out;
+}
+
 // A picture without alpha as our renderer makes its texture, and as SDL makes one of the same
 // RGB pixels: their texture formats, and what each shows copied whole and faded to half
 // over a coloured frame (the pixels, top row first), ours first.

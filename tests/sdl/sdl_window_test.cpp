@@ -334,6 +334,22 @@ TEST(SdlWindowInXvfb, WhatTheDrawingLeavesOutChangesNoPixelOfTheWindowRenderer) 
   });
 }
 
+TEST(SdlWindowInXvfb, WhatIsKeptUnderADimGivesThePixelsOfDrawingItAllOnTheWindowRenderer) {
+  if (!std::getenv("MALLDAY_IN_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+  onWindowRenderer(1024, 768, [&](SDL_Renderer* sr) {
+    auto r = sdl::SdlRenderer::forWindow(sr);
+    auto kept = sdltest::drawDimmedRoom(*r, "window", true, 16);
+    auto all = sdltest::drawDimmedRoom(*r, "window", false, 16);
+    ASSERT_EQ(kept.pixels.size(), all.pixels.size());
+    size_t differ = 0;
+    for (size_t f = 0; f < kept.pixels.size(); ++f)
+      for (size_t i = 0; i < kept.pixels[f].size(); ++i)
+        differ += !(kept.pixels[f][i] == all.pixels[f][i]);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(kept.total.layered, 0u);
+  });
+}
+
 TEST(SdlWindowInXvfb, PicturesWithoutAlphaShowAsSdlsOwnRgbTexturesOnTheWindowRenderer) {
   // The window's driver takes the RGBA bytes of a picture without alpha as they are: another
   // texture format than SDL makes of RGB, and not a pixel shown otherwise, whole or faded.
