@@ -17,11 +17,14 @@ pixels in place), with a dump after every wait, and fails where they differ: an 
 
     tools/check_screens.py same-pixels [SCRIPT ...]
 
-plays runner scripts (default: every tests/scripts/*.txt) drawing every frame, with a
-screenshot after every group of checks, once as the game draws and once with --no-cull
-(every quad handed to the backend as it comes), and fails where a single pixel differs: what
-the drawing leaves out (off screen, transparent, under opaque pixels drawn later) must never
-have shown, and what it keeps from frame to frame must be what drawing it all gives.
+plays runner scripts (default: every tests/scripts/*.txt) with a screenshot after every
+group of checks, once as the game draws and once with --no-cull (every quad handed to the
+backend as it comes), and fails where a single pixel differs: what the drawing leaves out
+(off screen, transparent, under opaque pixels drawn later) must never have shown. With
+--every-frame both runs draw every frame, as the window does: what the drawing keeps from
+frame to frame (what lies under a dim) must be what drawing it all gives. (Both, since the
+texture cache shows a 2x image drawn longest ago with its 1x pixels when the budget is
+short: which images were drawn lately changes a picture.)
 
 All take --build (default build/); the exit status is 1 when a check fails.
 """
@@ -209,8 +212,10 @@ def with_screenshots(text: str) -> str:
     return "\n".join(out) + "\n"
 
 
-def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -> list[str]:
+def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int,
+                      every_frame: bool = False) -> list[str]:
     shots = 0
+    drawn = ["--draw-every-frame"] if every_frame else []
     notes = []
 
     def one(path: str) -> str | None:
@@ -235,9 +240,7 @@ def check_same_pixels(binary: str, assets: str, scripts: list[str], jobs: int) -
         name = os.path.basename(path)
         with tempfile.TemporaryDirectory() as tmp:
             folders = []
-            # Drawn as the window draws, every frame: a layer kept from frame to frame must
-            # give what drawing it all gives.
-            for extra in (["--draw-every-frame"], ["--draw-every-frame", "--no-cull"]):
+            for extra in (drawn, drawn + ["--no-cull"]):
                 folder = os.path.join(tmp, "reference" if "--no-cull" in extra else "drawn")
                 os.mkdir(folder)
                 with open(os.path.join(folder, "script.txt"), "w", encoding="utf-8") as f:
@@ -324,6 +327,8 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--wait", type=float, default=4.0)
     ap.add_argument("--only", nargs="*", default=None)
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2))
+    ap.add_argument("--every-frame", action="store_true",
+                    help="same-pixels: both runs draw every frame, as the window does")
     args = ap.parse_args(argv)
     binary = os.path.abspath(os.path.join(args.build, "mallday"))
     assets = os.path.abspath(os.path.join(args.build, "assets"))
@@ -334,8 +339,10 @@ def main(argv: list[str]) -> int:
         problems = check_fill(binary, assets, args.frame, args.wait, args.only, args.jobs)
     else:
         scripts = args.scripts or sorted(glob.glob(os.path.join(ROOT, "tests", "scripts", "*.txt")))
-        check = check_same_dumps if args.check == "same-dumps" else check_same_pixels
-        problems = check(binary, assets, scripts, args.jobs)
+        if args.check == "same-dumps":
+            problems = check_same_dumps(binary, assets, scripts, args.jobs)
+        else:
+            problems = check_same_pixels(binary, assets, scripts, args.jobs, args.every_frame)
     for p in problems:
         print(p)
     return 1 if problems else 0
