@@ -827,6 +827,10 @@ bool Renderer::layerFrame(double kept) {
     --layerWait_;
     return false;
   }
+  // Made for another screen (the window was resized): made again.
+  if (layer_ && (layer_->contentScale() != t.pxX || layer_->pixelWidth() != mask_.width() ||
+                 layer_->pixelHeight() != rows))
+    dropLayer();
   double under = 0;
   for (int i = 0; i < cut; ++i) {
     const Pending& p = pending_[i];

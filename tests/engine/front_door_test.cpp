@@ -494,13 +494,23 @@ TEST(FrontDoor, WhatLiesUnderADimIsKeptAndCopiedWhileItStandsStill) {
   EXPECT_EQ(r.frameStats().layered, 1u);
   EXPECT_EQ(r.made.size(), 1u);  // the same canvas, made again
 
+  // The screen changes to one no canvas of this backend fits texel for pixel, and back.
+  r.setScreen({1024, 768}, {2048, 1536});
+  for (int f = 0; f < 3; ++f) {
+    room.frame(r);
+    EXPECT_EQ(r.frameStats().layered, 0u);
+  }
+  r.setScreen({1024, 768}, {1024, 768});
+  for (int f = 0; f < 10; ++f) room.frame(r);
+  EXPECT_EQ(r.frameStats().layered, 1u);
+
   // The dim and the floor go (the wall alone, though see-through over the whole screen,
   // is no more than a copy of it): so does the layer.
   room.dimmed = false;
   room.floorAlpha = 0;
   room.frame(r);
   EXPECT_EQ(r.frameStats().layered, 0u);
-  EXPECT_TRUE(r.made[0].expired());
+  for (const auto& made : r.made) EXPECT_TRUE(made.expired());
 }
 
 TEST(FrontDoor, NoLayerIsKeptWhereItCannotBeCopiedTexelForPixel) {
