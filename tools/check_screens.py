@@ -15,7 +15,7 @@ set, and with the 2x set in a texture budget too small for it (images shown with
 pixels in place), with a dump after every wait, and fails where they differ: an image of the
 2x set has twice the pixels and must keep every size, box and position of its 1x original.
 
-    tools/check_screens.py same-pixels [SCRIPT ...]
+    tools/check_screens.py [--every-frame] same-pixels [SCRIPT ...]
 
 plays runner scripts (default: every tests/scripts/*.txt) with a screenshot after every
 group of checks, once as the game draws and once with --no-cull (every quad handed to the
