@@ -75,6 +75,22 @@ bool isOver(BlendFunc b) {
   return (b.src == F::One || b.src == F::SrcAlpha) && b.dst == F::OneMinusSrcAlpha;
 }
 
+// An upright quad over x0..x1, y0..y1 showing a whole image in its own orientation.
+Quad uprightQuad(float x0, float y0, float x1, float y1, Color4B color) {
+  Quad q;
+  q.v[0] = {{x0, y0}, {0, 1}, color};
+  q.v[1] = {{x1, y0}, {1, 1}, color};
+  q.v[2] = {{x1, y1}, {1, 0}, color};
+  q.v[3] = {{x0, y1}, {0, 0}, color};
+  return q;
+}
+
+// The part of the rows of `box` that lies in rows y0 <= y < y1 (0 for an empty box).
+double rowsShare(const PixelBox& box, int y0, int y1) {
+  const int a = std::max(y0, box.y0), b = std::min(y1, box.y1);
+  return box.empty() || b <= a ? 0 : static_cast<double>(b - a) / (box.y1 - box.y0);
+}
+
 }  // namespace
 
 bool isPlainRectangle(const Quad& q) {
@@ -625,9 +641,9 @@ void Renderer::fillRect(const Rect& rect, Color4B color) {
       p.covers = pixelBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), -kMarginPx, true);
   }
   pending_.push_back(p);
-  Quad q;
-  for (int i = 0; i < 4; ++i) q.v[i] = Vertex{c[i], {0, 0}, color};
-  if (color.a < 255 && wholeScreen(q)) layerCut_ = static_cast<int>(pending_.size());
+  if (color.a < 255 &&
+      wholeScreen(uprightQuad(rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), color)))
+    layerCut_ = static_cast<int>(pending_.size());
 }
 
 void Renderer::pushClip(const Rect& rect) {
@@ -742,10 +758,8 @@ double Renderer::rowsCost(int y0, int y1) const {
   double cost = 0;
   for (int i = 0; i < layerCut_; ++i) {
     const Pending& p = pending_[i];
-    if (p.kind != Pending::Kind::Quad && p.kind != Pending::Kind::Fill) continue;
-    const int a = std::max(y0, p.touches.y0), b = std::min(y1, p.touches.y1);
-    if (p.touches.empty() || b <= a) continue;
-    cost += p.stats.pixels * (b - a) / (p.touches.y1 - p.touches.y0);
+    if (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill)
+      cost += p.stats.pixels * rowsShare(p.touches, y0, y1);
   }
   return cost + static_cast<double>(mask_.width()) * (y1 - y0);  // the band's own clear
 }
@@ -777,15 +791,12 @@ void Renderer::bake(int y0, int y1) {
   onPushClip(Rect(x0, b, w, top - b));
   // The band starts as the screen does, cleared; then everything up to the layer goes on
   // that shows in it, whatever is drawn over it later.
-  Quad clear;
-  const Vec2 corners[4] = {{x0, b}, {x1, b}, {x1, top}, {x0, top}};
-  for (int i = 0; i < 4; ++i)
-    clear.v[i] = Vertex{corners[i], {0, 0}, Color4B{clear_.r, clear_.g, clear_.b, 255}};
-  onDrawQuad(nullptr, clear, BlendFunc::DISABLE);
-  DrawStats s;
-  s.quads = s.baked = 1;
-  s.pixels = s.visiblePixels = static_cast<double>(mask_.width()) * (y1 - y0);
-  count(s);
+  Pending clear;
+  clear.quad = uprightQuad(x0, b, x1, top, Color4B{clear_.r, clear_.g, clear_.b, 255});
+  clear.blend = BlendFunc::DISABLE;
+  clear.stats.quads = clear.stats.baked = 1;
+  clear.stats.pixels = clear.stats.visiblePixels = static_cast<double>(mask_.width()) * (y1 - y0);
+  draw(clear);
   auto apart = [&](const Pending& p) {
     return (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) &&
            (p.touches.empty() || p.touches.y1 <= y0 || p.touches.y0 >= y1);
@@ -795,9 +806,7 @@ void Renderer::bake(int y0, int y1) {
     Pending p = joined(i, static_cast<size_t>(layerCut_), apart);
     if (p.kind == Pending::Kind::Quad || p.kind == Pending::Kind::Fill) {
       // What of it lies in the band's rows is drawn, and counted.
-      const int rows = p.touches.y1 - p.touches.y0;
-      const double share =
-          static_cast<double>(std::min(y1, p.touches.y1) - std::max(y0, p.touches.y0)) / rows;
+      const double share = rowsShare(p.touches, y0, y1);
       DrawStats d;
       d.quads = d.baked = 1;
       d.pixels = p.stats.pixels * share;
@@ -981,23 +990,14 @@ bool Renderer::layerFrame(double kept) {
   // Whole: the layer stands in for everything up to it, copied one texel a pixel.
   std::vector<Pending> all = std::move(pending_);
   pending_.clear();
-  Quad q;
-  const float x0 = t.bounds.minX(), x1 = t.bounds.maxX();
-  const float y0 = t.bounds.minY(), y1 = t.bounds.maxY();
-  const Color4B white{255, 255, 255, 255};
-  q.v[0] = {{x0, y0}, {0, 1}, white};
-  q.v[1] = {{x1, y0}, {1, 1}, white};
-  q.v[2] = {{x1, y1}, {1, 0}, white};
-  q.v[3] = {{x0, y1}, {0, 0}, white};
-  const unsigned long trimmed = frame_.trimmed;
+  const Quad q = uprightQuad(t.bounds.minX(), t.bounds.minY(), t.bounds.maxX(), t.bounds.maxY(),
+                             Color4B{255, 255, 255, 255});
   if (!drawTrimmed(layer_.get(), q, BlendFunc::DISABLE)) {
     pending_ = std::move(all);
     unfitFor_ = pixels_;
     dropLayer();
     return false;
   }
-  frame_.trimmed = trimmed;
-  --total_.trimmed;
   ++frame_.layered;
   ++total_.layered;
   pending_.insert(pending_.end(), std::make_move_iterator(all.begin() + cut),
